@@ -25,7 +25,9 @@ std::weak_ordering natural_compare(std::string_view a, std::string_view b);
 template <typename T, typename KeyFn>
 void sort_natural_by(std::vector<T>& items, KeyFn key) {
   constexpr std::size_t kInsertionLimit = 20;
-  const auto less = [&key](const T& x, const T& y) { return natural_compare(key(x), key(y)) < 0; };
+  const auto less = [&key](const T& x, const T& y) {
+    return std::is_lt(natural_compare(key(x), key(y)));
+  };
   if (items.size() < 2) return;
   if (items.size() > kInsertionLimit) {
     std::stable_sort(items.begin(), items.end(), less);

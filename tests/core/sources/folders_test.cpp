@@ -291,7 +291,7 @@ TEST_F(TreeRows, TimesBefore1970AreZero) {
     long long seconds;
     long nanoseconds;
     std::uint64_t expected;
-  } cases[] = {{-1, 500000000, 0}, {-86400 * 365, 0, 0}, {0, 0, 0}, {1, 900000000, 1}};
+  } cases[] = {{-1, 500000000, 0}, {-86400LL * 365, 0, 0}, {0, 0, 0}, {1, 900000000, 1}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     tree.file("t/f" + std::to_string(i));
     tree.mtime("t/f" + std::to_string(i), cases[i].seconds, cases[i].nanoseconds);

@@ -16,7 +16,7 @@ struct OrderCase {
   int expected;  // -1: a < b, 0: equal, 1: a > b
 };
 
-int sign(std::weak_ordering order) { return order < 0 ? -1 : (order > 0 ? 1 : 0); }
+int sign(std::weak_ordering order) { return std::is_lt(order) ? -1 : (std::is_gt(order) ? 1 : 0); }
 
 class NaturalCompare : public ::testing::TestWithParam<OrderCase> {};
 
@@ -120,6 +120,7 @@ TEST(NaturalSort, IsStableForEqualNamesAtEverySize) {
 
 TEST(NaturalSort, PageKeysCarryTheirEntries) {
   std::vector<std::pair<std::string, Named>> keyed;
+  keyed.reserve(31);
   for (int i = 0; i < 30; ++i) keyed.push_back({"p" + std::to_string(30 - i), Named{"", i}});
   keyed.push_back({"P1", Named{"", 100}});
   sort_page_keys(keyed);
