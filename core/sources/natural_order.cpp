@@ -1,5 +1,6 @@
 #include "core/sources/natural_order.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kv {
@@ -79,6 +80,23 @@ DigitRun digit_run_at(std::string_view s, std::size_t pos) {
   return {overflow ? 0 : number, end - pos};
 }
 
+bool is_continuation(std::string_view s, std::size_t pos) {
+  return pos < s.size() && (static_cast<std::uint8_t>(s[pos]) & 0xC0) == 0x80;
+}
+
+// A position before which a and b are byte for byte the same and at which the
+// walk over both would be at the start of a character that is not inside a
+// digit run. Every byte that is not a continuation byte starts a character,
+// ill-formed input included, so stepping back to one keeps the walk in step.
+std::size_t common_start(std::string_view a, std::string_view b) {
+  const std::size_t limit = std::min(a.size(), b.size());
+  std::size_t pos = 0;
+  while (pos < limit && a[pos] == b[pos]) ++pos;
+  while (pos > 0 && (is_continuation(a, pos) || is_continuation(b, pos))) --pos;
+  while (pos > 0 && is_digit_byte(a, pos - 1)) --pos;
+  return pos;
+}
+
 bool ends_with_ascii_nocase(std::string_view name, std::string_view lower_suffix) {
   if (name.size() < lower_suffix.size()) return false;
   const std::string_view tail = name.substr(name.size() - lower_suffix.size());
@@ -107,8 +125,10 @@ constexpr std::string_view kTextExtensions[] = {".txt", ".md"};
 }  // namespace
 
 std::weak_ordering natural_compare(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
+  // Full paths share long prefixes: skip the bytes both have in common, then
+  // step back to where the character walk would stand there.
+  std::size_t i = common_start(a, b);
+  std::size_t j = i;
   for (;;) {
     if (j == b.size())
       return i == a.size() ? std::weak_ordering::equivalent : std::weak_ordering::greater;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/base/utf8.h"
 
 namespace kv {
 namespace {
@@ -89,6 +92,85 @@ INSTANTIATE_TEST_SUITE_P(
                                 "2",
                                 -1},
                       OrderCase{"\x80\x80", "\xEF\xBF\xBD", 1}));
+
+// A plain model of the order: path text decoded to code points, cut into
+// tokens, tokens compared left to right.
+struct Token {
+  bool digits;
+  unsigned __int128 number;  // for digit runs; 0 when over 128 bits
+  std::size_t length;        // for digit runs
+  char32_t code_point;       // the first character
+};
+
+std::vector<Token> model_tokens(const std::string& name) {
+  const std::string text = repair_utf8(name);
+  std::u32string cps;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    cps.push_back(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
+    i += n;
+  }
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < cps.size();) {
+    if (cps[i] < '0' || cps[i] > '9') {
+      tokens.push_back({false, 0, 0, cps[i++]});
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < cps.size() && cps[i] >= '0' && cps[i] <= '9') ++i;
+    std::size_t first = start;
+    while (first < i && cps[first] == '0') ++first;
+    unsigned __int128 number = 0;
+    if (i - first <= 39) {
+      for (std::size_t k = first; k < i; ++k) number = number * 10 + (cps[k] - '0');
+      if (i - first == 39 && std::u32string(cps.begin() + static_cast<long>(first),
+                                            cps.begin() + static_cast<long>(i)) >
+                                 U"340282366920938463463374607431768211455") {
+        number = 0;
+      }
+    }
+    tokens.push_back({true, i - first > 39 ? 0 : number, i - start, cps[start]});
+  }
+  return tokens;
+}
+
+int model_compare(const std::string& a, const std::string& b) {
+  const std::vector<Token> x = model_tokens(a);
+  const std::vector<Token> y = model_tokens(b);
+  for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (x[i].digits && y[i].digits) {
+      if (x[i].number != y[i].number) return x[i].number < y[i].number ? -1 : 1;
+      if (x[i].length != y[i].length) return x[i].length < y[i].length ? -1 : 1;
+    } else if (x[i].code_point != y[i].code_point) {
+      return x[i].code_point < y[i].code_point ? -1 : 1;
+    }
+  }
+  return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+// Random names with long shared prefixes, digits, case, multi-byte and
+// ill-formed pieces, checked against the model.
+TEST(NaturalCompare, AgreesWithTheTokenModel) {
+  const std::string pieces[] = {"a", "A", "b",  "0", "1",    "9",        "00",   "-",    "_", "/",
+                                "é", "É", "漫", "😀", "\xFF", "\xE6\xBC", "\x80", "\xC3", "x"};
+  std::mt19937 random(12345);
+  const auto name = [&](std::size_t parts) {
+    std::string out;
+    for (std::size_t k = 0; k < parts; ++k) out += pieces[random() % std::size(pieces)];
+    return out;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    const std::string prefix = name(random() % 6);
+    const std::string a = prefix + name(random() % 5);
+    const std::string b = prefix + name(random() % 5);
+    ASSERT_EQ(sign(natural_compare(a, b)), model_compare(a, b))
+        << '"' << a << "\" vs \"" << b << '"';
+  }
+}
 
 struct Named {
   std::string name;
