@@ -85,7 +85,7 @@ const BenchData& data() {
 
 void BM_ListFolderImagesFlat(benchmark::State& state) {
   const fs::path folder = data().path("flat");
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     kv::Result<std::vector<std::string>> images = kv::list_folder_images(folder, false);
     if (!images.ok() || images->size() != kImages) state.SkipWithError("wrong listing");
     benchmark::DoNotOptimize(images);
@@ -96,7 +96,7 @@ BENCHMARK(BM_ListFolderImagesFlat)->Unit(benchmark::kMicrosecond);
 
 void BM_ListFolderImagesRecursive(benchmark::State& state) {
   const fs::path folder = data().path("nested");
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     kv::Result<std::vector<std::string>> images = kv::list_folder_images(folder, true);
     if (!images.ok() || images->size() != kImages) state.SkipWithError("wrong listing");
     benchmark::DoNotOptimize(images);
@@ -107,7 +107,7 @@ BENCHMARK(BM_ListFolderImagesRecursive)->Unit(benchmark::kMicrosecond);
 
 void BM_ListTreeDir(benchmark::State& state) {
   const std::string folder = data().path("flat").native();
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     kv::Result<std::vector<kv::TreeEntry>> rows = kv::list_tree_dir_task(folder);
     if (!rows.ok() || rows->size() != kImages + 3) state.SkipWithError("wrong rows");
     benchmark::DoNotOptimize(rows);
@@ -119,7 +119,7 @@ BENCHMARK(BM_ListTreeDir)->Unit(benchmark::kMicrosecond);
 // The sort a folder open applies to the flat listing.
 void BM_SortImagePathsNatural(benchmark::State& state) {
   const std::vector<std::string> listed = *kv::list_folder_images(data().path("flat"), false);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the loop idiom
     std::vector<std::string> names = listed;
     kv::sort_names_natural(names);
     benchmark::DoNotOptimize(names);
