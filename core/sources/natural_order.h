@@ -36,10 +36,12 @@ void sort_natural_by(std::vector<T>& items, KeyFn key) {
   for (std::size_t i = 1; i < items.size(); ++i) {
     std::size_t j = i;
     while (j > 0 && less(items[i], items[j - 1])) --j;
-    if (j != i)
-      std::rotate(items.begin() + static_cast<std::ptrdiff_t>(j),
-                  items.begin() + static_cast<std::ptrdiff_t>(i),
-                  items.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    if (j != i) {
+      const auto at = [&items](std::size_t k) {
+        return items.begin() + static_cast<std::ptrdiff_t>(k);
+      };
+      std::rotate(at(j), at(i), at(i + 1));
+    }
   }
 }
 
