@@ -27,7 +27,7 @@ struct DecompressorDeleter {
 
 Result<Bytes> decode_deflate(std::span<const std::uint8_t> data, std::uint64_t declared) {
   if (declared > (static_cast<std::uint64_t>(data.size()) + 1) * kMaxDeflateRatio) {
-    return larger_than_declared();
+    return smaller_than_declared();
   }
   std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
       libdeflate_alloc_decompressor());
