@@ -36,7 +36,7 @@ class Bzip2Step final : public StreamStep {
     const auto in_size = static_cast<unsigned>(std::min<std::size_t>(in.size(), UINT_MAX));
     const auto out_size = static_cast<unsigned>(std::min<std::size_t>(out.size(), UINT_MAX));
     // libbz2 never writes through next_in; its interface just lacks const.
-    stream_.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.data()));  // NOLINT
+    stream_.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
     stream_.avail_in = in_size;
     stream_.next_out = reinterpret_cast<char*>(out.data());
     stream_.avail_out = out_size;

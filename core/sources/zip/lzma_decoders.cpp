@@ -92,7 +92,7 @@ Result<Bytes> decode_lzma(std::span<const std::uint8_t> data, std::uint64_t decl
 
   LzmaStep decoder("LZMA");
   const lzma_ret started = lzma_raw_decoder(decoder.stream(), filters);
-  std::free(options);  // NOLINT: allocated by liblzma with malloc
+  std::free(options);  // liblzma allocated the options with malloc
   if (started != LZMA_OK) {
     return lzma_setup_error(started, "LZMA");
   }

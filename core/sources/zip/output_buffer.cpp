@@ -11,7 +11,7 @@ namespace {
 // Most pages barely compress; text and line art rarely beat this ratio, and
 // anything better simply grows the buffer a few times.
 constexpr std::uint64_t kFirstGuessRatio = 4;
-constexpr std::uint64_t kFirstGuessSlack = 64 * 1024;
+constexpr std::uint64_t kFirstGuessSlack = std::uint64_t{64} << 10;
 
 }  // namespace
 
