@@ -107,15 +107,17 @@ Result<DirectoryExtent> find_directory(const ByteSource& source) {
   if (!read.ok()) {
     return std::move(read).take_error();
   }
-  if (load_u16(end, 4) != 0 || load_u16(end, 6) != 0) {
-    return unsupported_archive("Support for multi-disk files is not implemented");
-  }
+  // With zip64 the end record's fields may all be 0xFFFF; the zip64 record
+  // then holds the disk numbers too.
   auto zip64 = read_zip64_extent(source, end_offset.value());
   if (!zip64.ok()) {
     return std::move(zip64).take_error();
   }
   if (zip64.value()) {
     return *zip64.value();
+  }
+  if (load_u16(end, 4) != 0 || load_u16(end, 6) != 0) {
+    return unsupported_archive("Support for multi-disk files is not implemented");
   }
   DirectoryExtent extent;
   extent.entry_count = load_u16(end, 10);

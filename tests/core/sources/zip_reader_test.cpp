@@ -181,6 +181,8 @@ TEST_P(ZipOver, ListingErrors) {
       {"zero_bytes.zip", kNoEnd, true},
       {"truncated_central_directory.zip", kNoEnd, true},
       {"entry_count_too_large.zip", "invalid Zip archive: Central directory is truncated", true},
+      {"second_disk.zip",
+       "unsupported Zip archive: Support for multi-disk files is not implemented", true},
       // Opening entry by entry: one bad entry fails the listing, unprefixed.
       {"mixed_encrypted.zip", kPassword, false},
       {"7z_zipcrypto.zip", kPassword, false},
