@@ -1,6 +1,7 @@
 #include "core/sources/wide_text.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/base/utf8.h"
 
@@ -12,16 +13,20 @@ constexpr char32_t kReplacement = 0xFFFD;
 bool is_high_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Negative values (wchar_t is signed here) become large and so invalid.
+std::uint32_t unit_at(std::wstring_view wide, std::size_t i) {
+  return static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wide[i]));
+}
+
 }  // namespace
 
 std::string wide_to_utf8(std::wstring_view wide) {
   std::string out;
   out.reserve(wide.size());
   for (std::size_t i = 0; i < wide.size(); ++i) {
-    const auto unit = static_cast<std::uint32_t>(wide[i]);
-    if (is_high_surrogate(unit) && i + 1 < wide.size() &&
-        is_low_surrogate(static_cast<std::uint32_t>(wide[i + 1]))) {
-      const auto low = static_cast<std::uint32_t>(wide[i + 1]);
+    const std::uint32_t unit = unit_at(wide, i);
+    if (is_high_surrogate(unit) && i + 1 < wide.size() && is_low_surrogate(unit_at(wide, i + 1))) {
+      const std::uint32_t low = unit_at(wide, i + 1);
       append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
       ++i;
     } else if (is_high_surrogate(unit) || is_low_surrogate(unit) || unit > 0x10FFFF) {

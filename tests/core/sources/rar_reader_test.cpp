@@ -176,7 +176,7 @@ class RarPaths : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::filesystem::path copy_as(const std::string& file_name) {
-    const auto target = dir_ / file_name;
+    auto target = dir_ / file_name;
     std::filesystem::copy_file(archive_fixture("dup.rar"), target);
     return target;
   }

@@ -93,7 +93,7 @@ TEST_P(SevenZipFailures, MessagesCarryThePrefixWhereTheirFormSaysSo) {
 
   auto from_file = read_7z_entry(path, c.name);
   ASSERT_FALSE(from_file.ok());
-  const std::string description = from_file.error();
+  const std::string& description = from_file.error();
   EXPECT_FALSE(description.empty());
   EXPECT_FALSE(starts_with(description, kPrefix)) << description;
   if (c.description != nullptr) {
