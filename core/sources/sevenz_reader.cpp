@@ -122,6 +122,20 @@ class SevenZipWalk {
     return {};
   }
 
+  // Decodes the current entry's data and throws it away.
+  Status discard_data() {
+    Bytes scratch(kReadBlock);
+    for (;;) {
+      const la_ssize_t got = archive_read_data(archive_.get(), scratch.data(), scratch.size());
+      if (got < 0) {
+        return Err(describe(archive_.get()));
+      }
+      if (got == 0) {
+        return {};
+      }
+    }
+  }
+
   // The current entry's data to its end; only what the decoder produces is
   // kept, never more than kMaxEntryBytes.
   Result<Bytes> read_all() {
@@ -192,17 +206,56 @@ Result<std::vector<std::string>> list_names(Result<SevenZipWalk> opened) {
   return names;
 }
 
-Result<Bytes> find_and_read(SevenZipWalk& walk, std::string_view name) {
+enum class Passing { kSkip, kDecode };
+
+// The first non-directory entry named `name`, read whole. Entries passed over
+// are left to libarchive to skip, or read and thrown away here. Sets
+// `failed_after_skip` when reading the match failed after libarchive skipped
+// something.
+Result<Bytes> find_and_read(SevenZipWalk& walk, std::string_view name, Passing passing,
+                            bool& failed_after_skip) {
+  bool skipped = false;
   while (walk.entry() != nullptr) {
-    if (!is_directory(walk.entry()) && entry_name(walk.entry()) == name) {
-      return walk.read_all();
+    const bool directory = is_directory(walk.entry());
+    if (!directory && entry_name(walk.entry()) == name) {
+      auto bytes = walk.read_all();
+      failed_after_skip = !bytes.ok() && skipped;
+      return bytes;
     }
+    if (!directory && passing == Passing::kDecode) {
+      auto discarded = walk.discard_data();
+      if (!discarded.ok()) {
+        return std::move(discarded).take_error();
+      }
+    }
+    skipped = skipped || (!directory && passing == Passing::kSkip);
     auto next = walk.advance();
     if (!next.ok()) {
       return std::move(next).take_error();
     }
   }
   return Err(kEntryNotFound);
+}
+
+// libarchive 3.6 loses its place when the bytes it skipped inside a solid
+// block end on a 64 KiB boundary of its buffer, and then calls the next entry
+// truncated. So a read that fails after a skip is made once more, decoding the
+// entries before the match instead of skipping them.
+template <typename Open>
+Result<Bytes> read_named_entry(const Open& open, std::string_view name, bool prefix_open_error) {
+  auto attempt = [&](Passing passing, bool& failed_after_skip) -> Result<Bytes> {
+    auto walk = open();
+    if (!walk.ok()) {
+      return Err((prefix_open_error ? kPrefix : "") + walk.error());
+    }
+    return find_and_read(walk.value(), name, passing, failed_after_skip);
+  };
+  bool failed_after_skip = false;
+  auto bytes = attempt(Passing::kSkip, failed_after_skip);
+  if (!failed_after_skip) {
+    return bytes;
+  }
+  return attempt(Passing::kDecode, failed_after_skip);
 }
 
 }  // namespace
@@ -225,11 +278,7 @@ Result<std::vector<std::string>> list_7z_entries_from_bytes(std::span<const std:
 
 Result<Bytes> read_7z_entry(const std::filesystem::path& path, std::string_view name) {
   try {
-    auto walk = SevenZipWalk::over_file(path);
-    if (!walk.ok()) {
-      return std::move(walk).take_error();
-    }
-    return find_and_read(walk.value(), name);
+    return read_named_entry([&] { return SevenZipWalk::over_file(path); }, name, false);
   } catch (const std::bad_alloc&) {
     return Err(kEntryTooLargeText);
   }
@@ -237,11 +286,7 @@ Result<Bytes> read_7z_entry(const std::filesystem::path& path, std::string_view 
 
 Result<Bytes> read_7z_entry_from_bytes(std::span<const std::uint8_t> data, std::string_view name) {
   try {
-    auto walk = SevenZipWalk::over_memory(data);
-    if (!walk.ok()) {
-      return Err(kPrefix + walk.error());
-    }
-    return find_and_read(walk.value(), name);
+    return read_named_entry([&] { return SevenZipWalk::over_memory(data); }, name, true);
   } catch (const std::bad_alloc&) {
     return Err(kEntryTooLargeText);
   }

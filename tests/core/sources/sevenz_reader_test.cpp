@@ -61,6 +61,23 @@ TEST_P(SevenZipArchives, EveryEntryMatchesItsOriginalFromFileAndMemory) {
 INSTANTIATE_TEST_SUITE_P(Layouts, SevenZipArchives,
                          ::testing::Values("solid.cb7", "plain.7z", "multiblock.7z", "bcj.7z"));
 
+// Skipped bytes that end on a 64 KiB boundary inside a solid block (b.bin and
+// d.bin) must not make the entry after them unreadable.
+TEST(SevenZipEntries, EntriesAfterBlockAlignedSkipsRead) {
+  const auto path = archive_fixture("aligned.7z");
+  const Bytes archive = file_bytes(path);
+  const auto names = reference_names("aligned.7z");
+  ASSERT_EQ(names.size(), 4U);
+  for (const std::string& name : names) {
+    auto from_file = read_7z_entry(path, name);
+    ASSERT_TRUE(from_file.ok()) << name << ": " << from_file.error();
+    EXPECT_EQ(from_file.value(), source_bytes(name)) << name;
+    auto from_memory = read_7z_entry_from_bytes(archive, name);
+    ASSERT_TRUE(from_memory.ok()) << name << ": " << from_memory.error();
+    EXPECT_EQ(from_memory.value(), source_bytes(name)) << name;
+  }
+}
+
 TEST(SevenZipEntries, DirectoriesAndInexactNamesAreNotFound) {
   for (const char* name : {"book/img", "book/img/sub", "BOOK/NOTES.TXT", "book/notes", ""}) {
     auto bytes = read_7z_entry(archive_fixture("solid.cb7"), name);
