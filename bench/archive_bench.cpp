@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "core/sources/rar_reader.h"
 #include "core/sources/sevenz_reader.h"
@@ -17,26 +16,28 @@ struct Book {
   bool rar;
 };
 
-constexpr Book kBooks[] = {
-    {"solid.cbr", true}, {"plain.cbr", true}, {"solid.cb7", false}, {"plain.cb7", false}};
+constexpr Book kSolidRar{"solid.cbr", true};
+constexpr Book kPlainRar{"plain.cbr", true};
+constexpr Book kSolid7z{"solid.cb7", false};
+constexpr Book kPlain7z{"plain.cb7", false};
 
 std::filesystem::path book_path(const Book& book) {
   return std::filesystem::path(KV_BENCH_BOOKS) / book.file;
 }
 
-// The first and the last page name, written by the book generator.
-std::vector<std::string> page_names() {
+// The first or the last page name, as written by the book generator.
+std::string page_name(bool last) {
   std::ifstream in(std::filesystem::path(KV_BENCH_BOOKS) / "pages.txt");
-  std::vector<std::string> names;
-  for (std::string line; std::getline(in, line);) {
-    names.push_back(line);
-  }
-  return names;
+  std::string first;
+  std::string final_page;
+  std::getline(in, first);
+  std::getline(in, final_page);
+  return last ? final_page : first;
 }
 
 void list_book(benchmark::State& state, const Book& book) {
   const auto path = book_path(book);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     auto names = book.rar ? kv::list_rar_entries(path) : kv::list_7z_entries(path);
     if (!names.ok()) {
       state.SkipWithError(names.error().c_str());
@@ -46,9 +47,10 @@ void list_book(benchmark::State& state, const Book& book) {
   }
 }
 
-void read_page(benchmark::State& state, const Book& book, const std::string& name) {
+void read_page(benchmark::State& state, const Book& book, bool last) {
   const auto path = book_path(book);
-  for (auto _ : state) {
+  const std::string name = page_name(last);
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     auto bytes = book.rar ? kv::read_rar_entry(path, name) : kv::read_7z_entry(path, name);
     if (!bytes.ok()) {
       state.SkipWithError(bytes.error().c_str());
@@ -61,24 +63,14 @@ void read_page(benchmark::State& state, const Book& book, const std::string& nam
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const auto pages = page_names();
-  if (pages.size() != 2) {
-    std::fprintf(stderr, "benchmark books missing under %s: build the bench_books target\n",
-                 KV_BENCH_BOOKS);
-    return 1;
-  }
-  for (const Book& book : kBooks) {
-    const std::string file = book.file;
-    benchmark::RegisterBenchmark(("list/" + file).c_str(), list_book, book)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("read_first/" + file).c_str(), read_page, book, pages[0])
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("read_last/" + file).c_str(), read_page, book, pages[1])
-        ->Unit(benchmark::kMillisecond);
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+#define KV_BOOK_BENCHMARKS(book, label)                                                    \
+  BENCHMARK_CAPTURE(list_book, label, book)->Unit(benchmark::kMillisecond);                \
+  BENCHMARK_CAPTURE(read_page, label##_first, book, false)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(read_page, label##_last, book, true)->Unit(benchmark::kMillisecond)
+
+KV_BOOK_BENCHMARKS(kSolidRar, solid_cbr);
+KV_BOOK_BENCHMARKS(kPlainRar, plain_cbr);
+KV_BOOK_BENCHMARKS(kSolid7z, solid_cb7);
+KV_BOOK_BENCHMARKS(kPlain7z, plain_cb7);
+
+BENCHMARK_MAIN();

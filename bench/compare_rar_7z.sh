@@ -31,7 +31,7 @@ tool_ms() {
   awk -v ns=$((end - start)) -v n="$runs" 'BEGIN { printf "%.3f", ns / n / 1e6 }'
 }
 
-printf '%-22s %10s %10s %8s  %s\n' benchmark "ours ms" "tool ms" ratio tool
+printf '%-26s %10s %10s %8s  %s\n' benchmark "ours ms" "tool ms" ratio tool
 row() {
   local name=$1 tool_name=$2
   shift 2
@@ -39,16 +39,19 @@ row() {
   mine=$(our_ms "$name")
   theirs=$(tool_ms "$@")
   awk -v n="$name" -v a="$mine" -v b="$theirs" -v t="$tool_name" \
-    'BEGIN { printf "%-22s %10.3f %10.3f %8.2f  %s\n", n, a, b, a / b, t }'
+    'BEGIN { printf "%-26s %10.3f %10.3f %8.2f  %s\n", n, a, b, a / b, t }'
 }
 
+# Benchmark labels are the book names with "_" for ".".
 for book in solid.cbr plain.cbr; do
-  row "list/$book" "unrar lb" unrar lb "$books/$book"
-  row "read_first/$book" "unrar p -inul" unrar p -inul "$books/$book" "$first"
-  row "read_last/$book" "unrar p -inul" unrar p -inul "$books/$book" "$last"
+  label=${book/./_}
+  row "list_book/$label" "unrar lb" unrar lb "$books/$book"
+  row "read_page/${label}_first" "unrar p -inul" unrar p -inul "$books/$book" "$first"
+  row "read_page/${label}_last" "unrar p -inul" unrar p -inul "$books/$book" "$last"
 done
 for book in solid.cb7 plain.cb7; do
-  row "list/$book" "7z l" "$sevenzip" l "$books/$book"
-  row "read_first/$book" "7z e -so" "$sevenzip" e -so "$books/$book" "$first"
-  row "read_last/$book" "7z e -so" "$sevenzip" e -so "$books/$book" "$last"
+  label=${book/./_}
+  row "list_book/$label" "7z l" "$sevenzip" l "$books/$book"
+  row "read_page/${label}_first" "7z e -so" "$sevenzip" e -so "$books/$book" "$first"
+  row "read_page/${label}_last" "7z e -so" "$sevenzip" e -so "$books/$book" "$last"
 done

@@ -146,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingVolumeList", "missing_volume/set.part1.rar", Operation::kList, "",
                   "Could not open next volume"},
         ErrorCase{"TruncatedRead", "truncated.rar", Operation::kRead, "book/img/010.jpg",
+                  "File CRC error"},
+        ErrorCase{"Rar4TruncatedRead", "rar4_truncated.rar", Operation::kRead, "pages/001.jpg",
                   "File CRC error"}),
     [](const auto& info) { return std::string(info.param.label); });
 
