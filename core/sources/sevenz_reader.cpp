@@ -115,7 +115,7 @@ class SevenZipWalk {
       return {};
     }
     // A warning (such as a name that did not convert) still yields an entry.
-    if (status < ARCHIVE_WARN) {
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
       entry_ = nullptr;
       return Err(describe(archive_.get()));
     }
