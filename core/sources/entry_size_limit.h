@@ -1,6 +1,7 @@
 // The most bytes one archive entry may unpack to. Sizes recorded in archive
-// headers are not trusted; readers stop with kEntryTooLargeText once the data
-// they actually produced would pass this bound.
+// headers are not trusted; readers stop with kNotEnoughMemoryText once the data
+// they actually produced would pass this bound, as they do when an allocation
+// fails.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,6 @@ namespace kv {
 
 inline constexpr std::size_t kMaxEntryBytes = std::size_t{1} << 30;
 
-// Also the text for a failed allocation while gathering an entry.
-inline constexpr char kEntryTooLargeText[] = "Not enough memory";
+inline constexpr char kNotEnoughMemoryText[] = "Not enough memory";
 
 }  // namespace kv

@@ -96,14 +96,14 @@ int CALLBACK on_data_message(UINT message, LPARAM user_data, LPARAM address, LPA
   }
   const auto length = static_cast<std::size_t>(size);
   if (length > kMaxEntryBytes - state->entry->size()) {
-    state->failure = kEntryTooLargeText;
+    state->failure = kNotEnoughMemoryText;
     return -1;
   }
   const auto* data = reinterpret_cast<const std::uint8_t*>(address);  // NOLINT: library's block
   try {
     state->entry->insert(state->entry->end(), data, data + length);
   } catch (const std::bad_alloc&) {
-    state->failure = kEntryTooLargeText;
+    state->failure = kNotEnoughMemoryText;
     return -1;
   }
   return 0;

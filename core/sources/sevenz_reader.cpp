@@ -152,7 +152,7 @@ class SevenZipWalk {
         return out;
       }
       if (out.size() > kMaxEntryBytes) {
-        return Err(kEntryTooLargeText);
+        return Err(kNotEnoughMemoryText);
       }
     }
   }
@@ -165,7 +165,7 @@ class SevenZipWalk {
     use_utf8_ctype_locale();
     ArchivePtr handle(archive_read_new());
     if (!handle) {
-      return Err(kEntryTooLargeText);
+      return Err(kNotEnoughMemoryText);
     }
     archive_read_support_format_7zip(handle.get());
     archive_read_support_filter_all(handle.get());
@@ -264,7 +264,7 @@ Result<std::vector<std::string>> list_7z_entries(const std::filesystem::path& pa
   try {
     return list_names(SevenZipWalk::over_file(path));
   } catch (const std::bad_alloc&) {
-    return Err(kPrefix + std::string(kEntryTooLargeText));
+    return Err(kPrefix + std::string(kNotEnoughMemoryText));
   }
 }
 
@@ -272,7 +272,7 @@ Result<std::vector<std::string>> list_7z_entries_from_bytes(std::span<const std:
   try {
     return list_names(SevenZipWalk::over_memory(data));
   } catch (const std::bad_alloc&) {
-    return Err(kPrefix + std::string(kEntryTooLargeText));
+    return Err(kPrefix + std::string(kNotEnoughMemoryText));
   }
 }
 
@@ -280,7 +280,7 @@ Result<Bytes> read_7z_entry(const std::filesystem::path& path, std::string_view 
   try {
     return read_named_entry([&] { return SevenZipWalk::over_file(path); }, name, false);
   } catch (const std::bad_alloc&) {
-    return Err(kEntryTooLargeText);
+    return Err(kNotEnoughMemoryText);
   }
 }
 
@@ -288,7 +288,7 @@ Result<Bytes> read_7z_entry_from_bytes(std::span<const std::uint8_t> data, std::
   try {
     return read_named_entry([&] { return SevenZipWalk::over_memory(data); }, name, true);
   } catch (const std::bad_alloc&) {
-    return Err(kEntryTooLargeText);
+    return Err(kNotEnoughMemoryText);
   }
 }
 

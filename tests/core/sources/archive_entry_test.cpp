@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/sources/rar_reader.h"
 #include "core/sources/sevenz_reader.h"
@@ -146,6 +149,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"FolderDirectory", kSource, ArchiveKind::kFolder, kSource + "/img",
                                "Is a directory (os error 21)", nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Calls share nothing: several threads reading the same Rar and 7z files at
+// once each get their own entry's bytes.
+TEST(ReadArchiveEntryConcurrently, ThreadsReadTheSameBooksAtOnce) {
+  struct Book {
+    std::filesystem::path path;
+    ArchiveKind kind;
+  };
+  const std::vector<Book> books = {{archive_fixture("solid.cbr"), ArchiveKind::kRar},
+                                   {archive_fixture("solid.cb7"), ArchiveKind::kSevenZip}};
+  const std::vector<std::string> names = {"book/img/001.jpg", "book/img/010.jpg", "book/本文.jpg",
+                                          "book/notes.txt"};
+  std::vector<Bytes> originals;
+  for (const std::string& name : names) {
+    originals.push_back(source_bytes(name));
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t pick = (i + static_cast<std::size_t>(t)) % names.size();
+        const Book& book = books[static_cast<std::size_t>(t) % books.size()];
+        auto bytes = read_archive_entry(book.path, book.kind, names[pick]);
+        if (!bytes.ok() || bytes.value() != originals[pick]) {
+          ++mismatches;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(mismatches.load(), 0);
+}
 
 }  // namespace
 }  // namespace kv
