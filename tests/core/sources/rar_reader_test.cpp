@@ -17,6 +17,11 @@ using ::kv::testing::archive_fixture;
 using ::kv::testing::reference_names;
 using ::kv::testing::source_bytes;
 
+// How the library reports the RAR4 name stored as the raw bytes
+// "pages/\x96\x7b.jpg": a U+FFFE mark, then each byte that is not UTF-8 as a
+// private-use character.
+const std::string kCodePageName = "pages/\uFFFE\uE096{.jpg";
+
 struct ListCase {
   const char* archive;
   std::vector<std::string> names;
@@ -39,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, RarListing,
                                            ListCase{"volumes.part1.rar", {"vol/big.bin"}},
                                            ListCase{"rar4_stored.rar",
                                                     {"pages/001.jpg", "pages/本文.jpg",
-                                                     "pages/001.jpg"}}));
+                                                     "pages/001.jpg", kCodePageName}}));
 
 TEST(RarReferenceLists, HoldEveryBookFile) {
   // Guards the table above against an empty reference list.
@@ -89,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"rar4_stored.rar", "pages/001.jpg", source_bytes("book/img/001.jpg")},
         ReadCase{"rar4_stored.rar", "pages/本文.jpg", source_bytes("book/本文.jpg")},
         ReadCase{"solid.cbr", "book/empty.txt", {}},
+        // The listed name of a non-UTF-8 entry reads that entry back.
+        ReadCase{"rar4_stored.rar", kCodePageName.c_str(), text_bytes("code-page name")},
         // Spans three volumes: the library only notifies, the next part exists.
         ReadCase{"volumes.part1.rar", "vol/big.bin", source_bytes("vol/big.bin")}));
 
