@@ -162,12 +162,15 @@ TEST(ReadArchiveEntryConcurrently, ThreadsReadTheSameBooksAtOnce) {
   const std::vector<std::string> names = {"book/img/001.jpg", "book/img/010.jpg", "book/本文.jpg",
                                           "book/notes.txt"};
   std::vector<Bytes> originals;
+  originals.reserve(names.size());
   for (const std::string& name : names) {
     originals.push_back(source_bytes(name));
   }
   std::atomic<int> mismatches{0};
+  constexpr int kThreads = 8;
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) {
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (std::size_t i = 0; i < names.size(); ++i) {
         const std::size_t pick = (i + static_cast<std::size_t>(t)) % names.size();
