@@ -5,49 +5,61 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
+#include <utility>
 
 #include "core/base/fs_error.h"
 
 namespace kv {
-
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
+constexpr std::size_t kReadBlock = std::size_t{1} << 16;
 
- private:
-  int fd_;
-};
+Result<Bytes> read_open_file(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    return Err(os_error_text(errno));
+  }
+  Bytes out;
+  // The size is only a hint: the file may grow or shrink while it is read.
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(info.st_size) + kReadBlock);
+  }
+  for (;;) {
+    const std::size_t used = out.size();
+    out.resize(used + kReadBlock);
+    const ssize_t got = ::read(fd, out.data() + used, kReadBlock);
+    if (got < 0) {
+      if (errno == EINTR) {
+        out.resize(used);
+        continue;
+      }
+      return Err(os_error_text(errno));
+    }
+    out.resize(used + static_cast<std::size_t>(got));
+    if (got == 0) {
+      return out;
+    }
+  }
+}
+
+Result<Bytes> read_open_file_guarded(int fd) {
+  try {
+    return read_open_file(fd);
+  } catch (const std::bad_alloc&) {
+    return Err(os_error_text(ENOMEM));
+  }
+}
 
 }  // namespace
 
 Result<Bytes> read_whole_file(const std::filesystem::path& path) {
-  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return Err(os_error_text(errno));
-  struct stat info {};
-  if (fstat(file.get(), &info) != 0) return Err(os_error_text(errno));
-  // The recorded size is only a hint: files that grow or report 0 (such as
-  // those of /proc) are read to their real end.
-  Bytes bytes(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Err(os_error_text(errno));
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return Err(os_error_text(errno));
   }
-  bytes.resize(filled);
+  Result<Bytes> bytes = read_open_file_guarded(fd);
+  close(fd);
   return bytes;
 }
 

@@ -1,4 +1,4 @@
-// Reading a file whole into memory.
+// Reads a whole file into memory.
 #pragma once
 
 #include <filesystem>
@@ -8,7 +8,7 @@
 
 namespace kv {
 
-// The file's bytes, or the file-system error text (a folder fails too).
+// The file's bytes, or the system's error text alone (os_error_text).
 Result<Bytes> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace kv
