@@ -4,6 +4,7 @@
 #include "core/commands/launch_path.h"
 #include "core/commands/replies.h"
 #include "core/imaging/thumb_progress.h"
+#include "core/sources/folders.h"
 
 namespace kv {
 
@@ -58,7 +59,8 @@ CommandReply cmd_remove_bookmark(const CommandCall& call) {
 }
 
 CommandReply cmd_get_parent_dir(const CommandCall& call) {
-  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(
+      call, {"path"}, [](const Text& path) { return optional_text_reply(get_parent_dir(path)); });
 }
 
 CommandReply cmd_get_launch_path(const CommandCall& /*call*/) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/json_writer.h"
+#include "core/base/result.h"
 #include "core/commands/command_call.h"
 
 namespace kv {
@@ -20,5 +21,16 @@ CommandReply string_list_reply(const std::vector<std::string>& list);
 
 // The reply of a command whose operation is not part of this build yet.
 CommandReply not_available_reply(const CommandCall& call);
+
+}  // namespace kv
+
+namespace kv {
+
+// The operation's error unchanged, or `encode` of its value.
+template <typename T, typename Encode>
+CommandReply reply_with(Result<T>&& result, Encode encode) {
+  if (!result) return CommandReply::error(result.error());
+  return encode(std::move(result).value());
+}
 
 }  // namespace kv

@@ -4,6 +4,12 @@
 
 #include "core/commands/decode_arg.h"
 #include "core/commands/replies.h"
+#include "core/sources/archive_texts.h"
+#include "core/sources/folders.h"
+#include "core/sources/open_book.h"
+#include "core/sources/page_bytes.h"
+#include "core/sources/texts.h"
+#include "core/sources/tree_entry.h"
 
 namespace kv {
 
@@ -12,6 +18,10 @@ namespace {
 using Text = std::string;
 using U64 = std::uint64_t;
 using U32 = std::uint32_t;
+
+CommandReply open_result_reply(const OpenResult& result) {
+  return CommandReply::json(open_result_json(result));
+}
 
 }  // namespace
 
@@ -25,7 +35,11 @@ void run_slow_command(BlockingPool& pool, CommandCall&& call, CommandEntry entry
 }
 
 CommandReply cmd_get_page(const CommandCall& call) {
-  return with_args<U64>(call, {"index"}, [&](U64) { return not_available_reply(call); });
+  return with_args<U64>(call, {"index"}, [](U64 index) {
+    return reply_with(load_page_bytes(index), [](SharedBytes page) {
+      return CommandReply::bytes(take_or_copy(std::move(page)));
+    });
+  });
 }
 
 CommandReply cmd_get_thumbnail(const CommandCall& call) {
@@ -42,40 +56,58 @@ CommandReply cmd_get_page_resized(const CommandCall& call) {
 }
 
 CommandReply cmd_open_archive(const CommandCall& call) {
-  return with_args<Text, bool>(call, {"path", "reset"},
-                               [&](const Text&, bool) { return not_available_reply(call); });
+  return with_args<Text, bool>(call, {"path", "reset"}, [](const Text& path, bool reset) {
+    return reply_with(open_archive_task(path, reset), open_result_reply);
+  });
 }
 
 CommandReply cmd_open_folder(const CommandCall& call) {
   return with_args<Text, bool, bool>(
-      call, {"path", "recursive", "reset"},
-      [&](const Text&, bool, bool) { return not_available_reply(call); });
+      call, {"path", "recursive", "reset"}, [](const Text& path, bool recursive, bool reset) {
+        return reply_with(open_folder_task(path, recursive, reset), open_result_reply);
+      });
 }
 
 CommandReply cmd_list_volumes(const CommandCall& call) {
-  return with_args<Text>(call, {"anchor"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"anchor"}, [](const Text& anchor) {
+    return reply_with(list_volumes_task(anchor), string_list_reply);
+  });
 }
 
 CommandReply cmd_has_subfolders(const CommandCall& call) {
-  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"path"}, [](const Text& path) {
+    return reply_with(has_subfolders_task(path), flag_reply);
+  });
 }
 
 CommandReply cmd_list_tree_dir(const CommandCall& call) {
-  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"path"}, [](const Text& path) {
+    return reply_with(list_tree_dir_task(path), [](const std::vector<TreeEntry>& rows) {
+      return CommandReply::json(tree_entries_json(rows));
+    });
+  });
 }
 
 CommandReply cmd_read_text_file(const CommandCall& call) {
-  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"path"}, [](const Text& path) {
+    return reply_with(read_text_file_task(path), text_reply);
+  });
 }
 
 CommandReply cmd_read_file_bytes(const CommandCall& call) {
-  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"path"}, [](const Text& path) {
+    return reply_with(read_file_bytes_task(path), CommandReply::bytes);
+  });
 }
 
-CommandReply cmd_list_archive_texts(const CommandCall& call) { return not_available_reply(call); }
+CommandReply cmd_list_archive_texts(const CommandCall& /*call*/) {
+  return reply_with(list_archive_texts_task(), string_list_reply);
+}
 
 CommandReply cmd_read_archive_text(const CommandCall& call) {
-  return with_args<Text>(call, {"name"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"name"}, [](const Text& name) {
+    return reply_with(read_archive_text_task(name), text_reply);
+  });
 }
 
 CommandReply cmd_add_bookmark(const CommandCall& call) {

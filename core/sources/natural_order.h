@@ -20,29 +20,12 @@ namespace kv {
 // Ill-formed UTF-8 compares as U+FFFD, as its path text would.
 std::weak_ordering natural_compare(std::string_view a, std::string_view b);
 
-// Stable sort of `items` ascending by natural_compare of key(item). Short lists
-// are sorted by straight insertion, which needs no scratch memory.
+// Stable sort of `items` ascending by natural_compare of key(item).
 template <typename T, typename KeyFn>
 void sort_natural_by(std::vector<T>& items, KeyFn key) {
-  constexpr std::size_t kInsertionLimit = 20;
-  const auto less = [&key](const T& x, const T& y) {
+  std::stable_sort(items.begin(), items.end(), [&key](const T& x, const T& y) {
     return std::is_lt(natural_compare(key(x), key(y)));
-  };
-  if (items.size() < 2) return;
-  if (items.size() > kInsertionLimit) {
-    std::stable_sort(items.begin(), items.end(), less);
-    return;
-  }
-  for (std::size_t i = 1; i < items.size(); ++i) {
-    std::size_t j = i;
-    while (j > 0 && less(items[i], items[j - 1])) --j;
-    if (j != i) {
-      const auto at = [&items](std::size_t k) {
-        return items.begin() + static_cast<std::ptrdiff_t>(k);
-      };
-      std::rotate(at(j), at(i), at(i + 1));
-    }
-  }
+  });
 }
 
 void sort_names_natural(std::vector<std::string>& names);

@@ -46,8 +46,9 @@ TEST(InvokeHandler, SlowCommandWithoutArgumentsIgnoresWhatItIsSent) {
   ReplyLog log;
   ASSERT_TRUE(invoke_handler(make_call("list_archive_texts", R"([1,2])", log.channel())));
   const auto replies = log.wait_for(1);
-  EXPECT_EQ(replies[0].reply.kind, CommandReply::Kind::kError);
-  EXPECT_EQ(replies[0].reply.text.find("invalid args"), std::string::npos);
+  // No book is open in this program: nothing to list is no error.
+  EXPECT_EQ(replies[0].reply.kind, CommandReply::Kind::kJson);
+  EXPECT_EQ(replies[0].reply.text, "[]");
 }
 
 TEST(GetLaunchPath, FirstArgumentAfterTheProgram) {

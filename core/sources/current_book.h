@@ -1,0 +1,69 @@
+// The current book: the one process-wide book that pages are read from, and
+// the book generation that tells every cache and job which book it serves.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/sources/archive_kind.h"
+
+namespace kv {
+
+// Where a page inside an inner archive lives.
+struct NestedPage {
+  std::string outer;                               // the book entry holding the inner archive
+  std::optional<std::filesystem::path> extracted;  // temporary file of an inner Rar
+  ArchiveKind inner_kind = ArchiveKind::kZip;
+
+  bool operator==(const NestedPage&) const = default;
+};
+
+struct PageEntry {
+  // The entry name in the book (or the inner archive); a folder book's full path.
+  std::string name;
+  std::optional<NestedPage> nested;
+
+  bool operator==(const PageEntry&) const = default;
+};
+
+// Entries own all their data, so a copy is already independent.
+inline PageEntry clone_page_entry(const PageEntry& page) { return page; }
+
+struct CurrentArchive {
+  std::filesystem::path path;
+  std::vector<PageEntry> pages;
+  ArchiveKind kind = ArchiveKind::kZip;
+};
+
+// What a reader copies out of the current book for one page.
+struct PageSource {
+  std::filesystem::path book_path;
+  ArchiveKind book_kind = ArchiveKind::kZip;
+  PageEntry page;
+  std::uint64_t generation = 0;  // the generation of the book the page was copied from
+};
+
+// The book generation: 0 at start, one step per installed book.
+std::uint64_t current_book_generation();
+
+// Replaces the current book and moves the generation on in one step under the
+// book's lock, so any reader that copies from the new book also sees its
+// generation. Returns the new generation.
+std::uint64_t install_current_book(CurrentArchive book);
+
+// A copy of page `index` of the current book, or "アーカイブが開かれていません" /
+// "ページ番号が範囲外です".
+Result<PageSource> copy_current_page(std::uint64_t index);
+
+// The current book's path and kind, if one is open.
+struct BookLocation {
+  std::filesystem::path path;
+  ArchiveKind kind = ArchiveKind::kZip;
+};
+std::optional<BookLocation> copy_current_book_location();
+
+}  // namespace kv

@@ -1,0 +1,39 @@
+// Opening a book: an archive (with one level of inner archives expanded) or a
+// folder of images becomes the current book, pages in natural order.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/result.h"
+#include "core/sources/current_book.h"
+
+namespace kv {
+
+struct OpenResult {
+  std::uint64_t count = 0;
+  std::uint64_t initial_index = 0;
+  std::optional<std::string> dir;  // folder opens only
+};
+
+// {"count":N,"initialIndex":I} for archives, with ,"dir":"..." for folders.
+std::string open_result_json(const OpenResult& result);
+
+// The pages of an archive book, sorted by natural order of their keys (an
+// inner page's key is "<outer>/<name>"). Inner archives that cannot be read
+// are skipped with a line on standard error. May be empty.
+Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& path,
+                                                  ArchiveKind kind);
+
+std::vector<PageEntry> names_to_page_entries(const std::vector<std::string>& paths);
+
+// Opens an archive book; `reset` starts at page 0 instead of the saved page.
+Result<OpenResult> open_archive_task(const std::string& path, bool reset);
+
+// Opens a folder (or the folder of a file, at that file when it is a page).
+Result<OpenResult> open_folder_task(const std::string& path, bool recursive, bool reset);
+
+}  // namespace kv

@@ -1,0 +1,15 @@
+// The stored bytes of a page of the current book, through the page caches.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/bytes.h"
+#include "core/base/result.h"
+
+namespace kv {
+
+// Page `index` of the current book exactly as stored (never decoded). Fails
+// with "アーカイブが開かれていません", "ページ番号が範囲外です" or the reader's message.
+Result<SharedBytes> load_page_bytes(std::uint64_t index);
+
+}  // namespace kv

@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "core/sources/page_bytes.h"
+#include "core/sources/page_caches.h"
+
+namespace kv {
+namespace {
+
+// Its own program: nothing may have opened a book in this process.
+TEST(LoadPageBytes, BeforeAnyOpenEveryIndexFails) {
+  for (std::uint64_t index : {0ull, 1ull, 18446744073709551615ull}) {
+    auto page = load_page_bytes(index);
+    ASSERT_FALSE(page);
+    EXPECT_EQ(page.error(), "アーカイブが開かれていません");
+  }
+  clear_archive_caches();  // with no temporary folder present
+}
+
+}  // namespace
+}  // namespace kv
