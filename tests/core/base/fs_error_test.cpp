@@ -1,9 +1,9 @@
 #include "core/base/fs_error.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 namespace kv {
 namespace {
@@ -15,7 +15,8 @@ TEST(FsErrorText, SystemTextThenTheCode) {
 
 TEST(FsErrorText, FromAFailedFilesystemCall) {
   std::error_code code;
-  EXPECT_EQ(std::filesystem::file_size("/definitely/not/here", code), static_cast<std::uintmax_t>(-1));
+  EXPECT_EQ(std::filesystem::file_size("/definitely/not/here", code),
+            static_cast<std::uintmax_t>(-1));
   EXPECT_EQ(fs_error_text(code), "No such file or directory (os error 2)");
 }
 

@@ -1,9 +1,9 @@
 #include "core/base/json_writer.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace kv {
 namespace {
@@ -11,7 +11,8 @@ namespace {
 TEST(JsonString, EscapesExactlyQuotesBackslashAndControls) {
   std::string out;
   append_json_string(out, std::string("a\"b\\c/d\n\t\b\f\r\x1b\x01\x7f 漫", 19));
-  EXPECT_EQ(out, R"("a\"b\\c/d\n\t\b\f\r\u001b\u0001)" "\x7f 漫\"");
+  EXPECT_EQ(out, R"("a\"b\\c/d\n\t\b\f\r\u001b\u0001)"
+                 "\x7f 漫\"");
 }
 
 TEST(JsonString, NulIsEscaped) {
@@ -84,8 +85,9 @@ TEST(JsonWriter, TopLevelScalarsAndArrays) {
   EXPECT_EQ(JsonWriter().optional_string(std::nullopt).text(), "null");
   EXPECT_EQ(JsonWriter().optional_string("x").text(), R"("x")");
   EXPECT_EQ(JsonWriter(JsonLayout::kPretty).begin_array().end_array().text(), "[]");
-  EXPECT_EQ(JsonWriter(JsonLayout::kPretty).begin_array().string("a").string("b").end_array().text(),
-            "[\n  \"a\",\n  \"b\"\n]");
+  EXPECT_EQ(
+      JsonWriter(JsonLayout::kPretty).begin_array().string("a").string("b").end_array().text(),
+      "[\n  \"a\",\n  \"b\"\n]");
 }
 
 }  // namespace

@@ -23,14 +23,17 @@ const std::string kFffd = "\xEF\xBF\xBD";
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepairUtf8,
     ::testing::Values(RepairCase{"plain", "plain"}, RepairCase{"漫画", "漫画"},
-                      RepairCase{"a\xFF" "b", "a" + kFffd + "b"},
+                      RepairCase{"a\xFF"
+                                 "b",
+                                 "a" + kFffd + "b"},
                       // A truncated three-byte sequence is one subpart.
-                      RepairCase{"\xE6\xBC" "x", kFffd + "x"},
+                      RepairCase{"\xE6\xBC"
+                                 "x",
+                                 kFffd + "x"},
                       // Surrogates encoded in UTF-8 are three separate errors.
                       RepairCase{"\xED\xA0\x80", kFffd + kFffd + kFffd},
                       // Overlong forms.
-                      RepairCase{"\xC0\xAF", kFffd + kFffd},
-                      RepairCase{"\xF0\x9F\x98", kFffd},
+                      RepairCase{"\xC0\xAF", kFffd + kFffd}, RepairCase{"\xF0\x9F\x98", kFffd},
                       RepairCase{"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
                       RepairCase{"\x80\x80", kFffd + kFffd}));
 

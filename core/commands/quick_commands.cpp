@@ -1,0 +1,80 @@
+#include "core/commands/quick_commands.h"
+
+#include "core/commands/decode_arg.h"
+#include "core/commands/launch_path.h"
+#include "core/commands/replies.h"
+#include "core/imaging/thumb_progress.h"
+
+namespace kv {
+
+namespace {
+
+using Text = std::string;
+using OptionalText = std::optional<std::string>;
+using U64 = std::uint64_t;
+
+}  // namespace
+
+CommandReply cmd_get_history(const CommandCall& call) { return not_available_reply(call); }
+
+CommandReply cmd_save_position(const CommandCall& call) {
+  return with_args<Text, U64>(call, {"anchor", "page"},
+                              [&](const Text&, U64) { return not_available_reply(call); });
+}
+
+CommandReply cmd_set_end_behavior(const CommandCall& call) {
+  return with_args<Text>(call, {"mode"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_get_settings(const CommandCall& call) { return not_available_reply(call); }
+
+CommandReply cmd_set_settings(const CommandCall& call) {
+  return with_args<ResizeSettings>(
+      call, {"settings"}, [&](const ResizeSettings&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_list_shelf(const CommandCall& call) { return not_available_reply(call); }
+
+CommandReply cmd_is_in_shelf(const CommandCall& call) {
+  return with_args<Text>(call, {"anchor"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_remove_from_shelf(const CommandCall& call) {
+  return with_args<Text>(call, {"anchor"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_list_bookmarks(const CommandCall& call) {
+  return with_args<OptionalText>(call, {"anchor"},
+                                 [&](const OptionalText&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_find_bookmark(const CommandCall& call) {
+  return with_args<Text, U64>(call, {"anchor", "page"},
+                              [&](const Text&, U64) { return not_available_reply(call); });
+}
+
+CommandReply cmd_remove_bookmark(const CommandCall& call) {
+  return with_args<U64>(call, {"id"}, [&](U64) { return not_available_reply(call); });
+}
+
+CommandReply cmd_get_parent_dir(const CommandCall& call) {
+  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_get_launch_path(const CommandCall& /*call*/) {
+  return optional_text_reply(get_launch_path());
+}
+
+CommandReply cmd_get_thumb_progress(const CommandCall& /*call*/) {
+  const ThumbProgress progress = read_thumb_progress();
+  JsonWriter writer;
+  writer.begin_object()
+      .key("completed")
+      .uint(progress.completed)
+      .key("total")
+      .uint(progress.total)
+      .end_object();
+  return json_reply(std::move(writer));
+}
+
+}  // namespace kv

@@ -1,0 +1,91 @@
+#include "core/commands/slow_commands.h"
+
+#include <memory>
+
+#include "core/commands/decode_arg.h"
+#include "core/commands/replies.h"
+
+namespace kv {
+
+namespace {
+
+using Text = std::string;
+using U64 = std::uint64_t;
+using U32 = std::uint32_t;
+
+}  // namespace
+
+void run_slow_command(BlockingPool& pool, CommandCall&& call, CommandEntry entry) {
+  // Shared by the job and its failure handler; the channel answers once.
+  auto shared = std::make_shared<CommandCall>(std::move(call));
+  pool.submit([shared, entry] { shared->reply.send(entry(*shared)); },
+              [shared](std::string failure) {
+                shared->reply.send(CommandReply::error(std::move(failure)));
+              });
+}
+
+CommandReply cmd_get_page(const CommandCall& call) {
+  return with_args<U64>(call, {"index"}, [&](U64) { return not_available_reply(call); });
+}
+
+CommandReply cmd_get_thumbnail(const CommandCall& call) {
+  return with_args<U64>(call, {"index"}, [&](U64) { return not_available_reply(call); });
+}
+
+CommandReply cmd_get_page_dims(const CommandCall& call) {
+  return with_args<U64>(call, {"index"}, [&](U64) { return not_available_reply(call); });
+}
+
+CommandReply cmd_get_page_resized(const CommandCall& call) {
+  return with_args<U64, U32, U32>(call, {"index", "width", "height"},
+                                  [&](U64, U32, U32) { return not_available_reply(call); });
+}
+
+CommandReply cmd_open_archive(const CommandCall& call) {
+  return with_args<Text, bool>(call, {"path", "reset"},
+                               [&](const Text&, bool) { return not_available_reply(call); });
+}
+
+CommandReply cmd_open_folder(const CommandCall& call) {
+  return with_args<Text, bool, bool>(
+      call, {"path", "recursive", "reset"},
+      [&](const Text&, bool, bool) { return not_available_reply(call); });
+}
+
+CommandReply cmd_list_volumes(const CommandCall& call) {
+  return with_args<Text>(call, {"anchor"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_has_subfolders(const CommandCall& call) {
+  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_list_tree_dir(const CommandCall& call) {
+  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_read_text_file(const CommandCall& call) {
+  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_read_file_bytes(const CommandCall& call) {
+  return with_args<Text>(call, {"path"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_list_archive_texts(const CommandCall& call) { return not_available_reply(call); }
+
+CommandReply cmd_read_archive_text(const CommandCall& call) {
+  return with_args<Text>(call, {"name"}, [&](const Text&) { return not_available_reply(call); });
+}
+
+CommandReply cmd_add_bookmark(const CommandCall& call) {
+  return with_args<Text, U64>(call, {"anchor", "page"},
+                              [&](const Text&, U64) { return not_available_reply(call); });
+}
+
+CommandReply cmd_add_to_shelf(const CommandCall& call) {
+  return with_args<Text, U64>(call, {"anchor", "page"},
+                              [&](const Text&, U64) { return not_available_reply(call); });
+}
+
+}  // namespace kv
