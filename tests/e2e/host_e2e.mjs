@@ -9,6 +9,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { request } from 'node:http';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
@@ -21,6 +22,19 @@ function startHost(binary) {
     host.on('error', reject);
     host.on('exit', (code) => reject(new Error(`korvelanth-host exited with ${code}`)));
     createInterface({ input: host.stdout }).once('line', (line) => resolve({ host, url: line }));
+  });
+}
+
+// The status of a GET whose Host header names another server.
+function statusWithHost(origin, host, token) {
+  return new Promise((resolve, reject) => {
+    const req = request(`${origin}/index.html`, { headers: { Host: host, 'X-Korvelanth-Token': token } });
+    req.on('response', (res) => {
+      res.resume();
+      resolve(res.statusCode);
+    });
+    req.on('error', reject);
+    req.end();
   });
 }
 
@@ -77,6 +91,9 @@ async function main() {
       403,
     );
     assert.equal((await fetch(`${origin}/index.html?token=${'0'.repeat(64)}`)).status, 403);
+    const port = new URL(url).port;
+    assert.equal(await statusWithHost(origin, `127.0.0.1:${port}`, token), 200);
+    assert.equal(await statusWithHost(origin, `rebound.example:${port}`, token), 403);
 
     const page = browser.pages()[0] ?? (await browser.newPage());
     const pageErrors = [];
