@@ -25,7 +25,7 @@ void serve_file(WebKitURISchemeRequest* request, const std::string& path) {
                         {200, std::string(shell::content_type_for(path)), std::move(*bytes)});
 }
 
-void serve_command(WebKitURISchemeRequest* request, std::string name) {
+void serve_command(WebKitURISchemeRequest* request, const std::string& name) {
   auto args = shell::command_args_from_body(scheme_request_content_type(request),
                                             scheme_request_body(request));
   if (!args.ok()) {
@@ -34,7 +34,7 @@ void serve_command(WebKitURISchemeRequest* request, std::string name) {
   }
   // Quick commands answer before dispatch_command returns; slow ones answer
   // from a pool thread and their reply hops to the main loop.
-  shell::dispatch_command(std::move(name), std::move(*args), main_loop_reply(request));
+  shell::dispatch_command(name, std::move(*args), main_loop_reply(request));
 }
 
 void serve_shell(WebKitURISchemeRequest* request, const std::string& name,
@@ -61,7 +61,7 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
       return;
     case shell::Route::Kind::kCommand:
       if (post) {
-        serve_command(request, std::move(route.target));
+        serve_command(request, route.target);
         return;
       }
       break;

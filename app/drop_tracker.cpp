@@ -64,7 +64,7 @@ gboolean DropTracker::on_motion(GtkWidget* widget, GdkDragContext* context, gint
   return TRUE;
 }
 
-void DropTracker::on_leave(GtkWidget* widget, GdkDragContext* context, guint time,
+void DropTracker::on_leave(GtkWidget* widget, GdkDragContext* /*context*/, guint /*time*/,
                            DropTracker* self) {
   if (!self->tracking_) return;
   g_signal_stop_emission_by_name(widget, "drag-leave");

@@ -10,7 +10,7 @@
 namespace kv::app {
 namespace {
 
-constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+constexpr std::size_t kContextStackBytes = std::size_t{8} * 1024 * 1024;
 // The status a start-up failure ends the process with.
 constexpr int kStartupFailure = 101;
 
@@ -26,7 +26,7 @@ int run() {
     std::cerr << "error while building the application context: " << context->error() << "\n";
     return kStartupFailure;
   }
-  return run_shell(std::move(context->value()));
+  return run_shell(context->value());
 }
 
 }  // namespace kv::app

@@ -35,7 +35,7 @@ gboolean on_delete(GtkWidget*, GdkEvent*, WindowStateKeeper* state) {
 
 }  // namespace
 
-int run_shell(AppContext context) {
+int run_shell(const AppContext& context) {
   g_set_prgname(shell::kApplicationId);
   g_set_application_name(shell::kProductName);
   if (!gtk_init_check(nullptr, nullptr)) {

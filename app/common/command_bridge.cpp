@@ -17,7 +17,7 @@ Result<CommandArgs> command_args_from_body(std::string_view content_type, std::s
   return CommandArgs(std::move(parsed));
 }
 
-HttpReply json_reply(std::string json_text) {
+HttpReply json_reply(std::string_view json_text) {
   return {200, "application/json", text_bytes(json_text)};
 }
 
@@ -28,7 +28,7 @@ HttpReply text_error_reply(int status, std::string_view message) {
 HttpReply http_reply_for(CommandReply reply) {
   switch (reply.kind) {
     case CommandReply::Kind::kJson:
-      return json_reply(std::move(reply.text));
+      return json_reply(reply.text);
     case CommandReply::Kind::kBytes:
       return {200, "application/octet-stream", std::move(reply.data)};
     case CommandReply::Kind::kError:

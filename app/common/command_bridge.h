@@ -27,7 +27,7 @@ Result<CommandArgs> command_args_from_body(std::string_view content_type, std::s
 // 400 with the message as UTF-8 text.
 HttpReply http_reply_for(CommandReply reply);
 
-HttpReply json_reply(std::string json_text);
+HttpReply json_reply(std::string_view json_text);
 // An error status with `message` as UTF-8 text, which the page's bridge turns
 // into a rejection with exactly that string.
 HttpReply text_error_reply(int status, std::string_view message);
@@ -37,6 +37,6 @@ using HttpReplySink = std::function<void(HttpReply)>;
 // Runs the command `name`; `done` receives its reply exactly once, possibly on
 // another thread: the command's own, "Command <name> not found", or an error
 // when the command ends without replying.
-void dispatch_command(std::string name, CommandArgs args, HttpReplySink done);
+void dispatch_command(const std::string& name, CommandArgs args, HttpReplySink done);
 
 }  // namespace kv::shell

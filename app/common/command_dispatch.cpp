@@ -35,7 +35,7 @@ class PendingReply {
 
 }  // namespace
 
-void dispatch_command(std::string name, CommandArgs args, HttpReplySink done) {
+void dispatch_command(const std::string& name, CommandArgs args, HttpReplySink done) {
   auto pending = std::make_shared<PendingReply>(name, std::move(done));
   CommandCall call{name, std::move(args), ReplyChannel([pending](CommandReply reply) {
                      pending->answer(http_reply_for(std::move(reply)));

@@ -20,7 +20,7 @@ constexpr std::chrono::seconds kEventWait{20};
 void send(httplib::Response& response, const shell::HttpReply& reply) {
   response.status = reply.status;
   response.set_content(reinterpret_cast<const char*>(reply.body.data()), reply.body.size(),
-                       reply.content_type.c_str());
+                       reply.content_type);
 }
 
 void send_error(httplib::Response& response, int status, std::string_view message) {
