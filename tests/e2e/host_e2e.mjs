@@ -98,6 +98,8 @@ async function main() {
     const page = browser.pages()[0] ?? (await browser.newPage());
     const pageErrors = [];
     page.on('pageerror', (error) => pageErrors.push(error));
+    const consoleLines = [];
+    page.on('console', (line) => consoleLines.push(line.text()));
     await page.goto(url);
     await page.waitForFunction(
       () => document.getElementById('about-version').textContent === 'バージョン 1.1.1',
@@ -235,6 +237,9 @@ async function main() {
       return { version: pdfjs.version, pages: doc.numPages, width: first.view[2] };
     }, minimalPdf());
     assert.deepEqual(pdf, { version: '6.3.289', pages: 1, width: 200 });
+    // pdf.js falls back to a worker on the page's own thread, with this
+    // warning, when the module worker does not start.
+    assert.deepEqual(consoleLines.filter((line) => /fake worker/i.test(line)), []);
 
     assert.deepEqual(pageErrors, []);
     console.log('host e2e: all checks passed');
