@@ -1,0 +1,104 @@
+#include "core/sources/archive_entry.h"
+
+#include <array>
+
+#include "core/sources/rar_reader.h"
+#include "core/sources/sevenz_reader.h"
+#include "core/sources/whole_file.h"
+#include "core/sources/zip_reader.h"
+
+namespace kv {
+namespace {
+
+constexpr char kUnsupportedFormat[] = "対応していないファイル形式です（Zip/Rar/7z）";
+
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lower;
+}
+
+struct Extension {
+  std::string_view suffix;
+  ArchiveKind kind;
+};
+
+constexpr std::array<Extension, 6> kExtensions{{
+    {".zip", ArchiveKind::kZip},
+    {".cbz", ArchiveKind::kZip},
+    {".rar", ArchiveKind::kRar},
+    {".cbr", ArchiveKind::kRar},
+    {".7z", ArchiveKind::kSevenZip},
+    {".cb7", ArchiveKind::kSevenZip},
+}};
+
+}  // namespace
+
+Result<ArchiveKind> detect_format(std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  // Longer than three bytes: a bare ".zip" counts, ".7z" is the one
+  // three-byte name that does.
+  if (lower.size() > 3) {
+    for (const Extension& extension : kExtensions) {
+      if (lower.ends_with(extension.suffix)) {
+        return extension.kind;
+      }
+    }
+  } else if (lower == ".7z") {
+    return ArchiveKind::kSevenZip;
+  }
+  return Err(kUnsupportedFormat);
+}
+
+Result<std::vector<std::string>> list_archive_entries(const std::filesystem::path& path,
+                                                      ArchiveKind kind) {
+  switch (kind) {
+    case ArchiveKind::kZip:
+      return list_zip_entries(path);
+    case ArchiveKind::kRar:
+      return list_rar_entries(path);
+    case ArchiveKind::kSevenZip:
+      return list_7z_entries(path);
+    case ArchiveKind::kFolder:
+      break;
+  }
+  return Err(kUnsupportedFormat);
+}
+
+Result<Bytes> read_archive_entry(const std::filesystem::path& path, ArchiveKind kind,
+                                 std::string_view name) {
+  switch (kind) {
+    case ArchiveKind::kZip:
+      return read_zip_entry(path, name);
+    case ArchiveKind::kRar:
+      return read_rar_entry(path, name);
+    case ArchiveKind::kSevenZip:
+      return read_7z_entry(path, name);
+    case ArchiveKind::kFolder:
+      return read_whole_file(std::filesystem::path(name));
+  }
+  return Err(kUnsupportedFormat);
+}
+
+std::string sanitize_entry_name(std::string_view name) {
+  std::string safe(name);
+  for (char& c : safe) {
+    if (c == '/' || c == ':' || c == '\\' || c == '\0') {
+      c = '_';
+    }
+  }
+  // Only dots (or nothing) would name the temporary folder itself or its parent.
+  if (safe.empty()) {
+    return "_";
+  }
+  if (safe == "." || safe == "..") {
+    return std::string(safe.size(), '_');
+  }
+  return safe;
+}
+
+}  // namespace kv

@@ -1,0 +1,295 @@
+#include "core/sources/sevenz_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "core/base/fs_error.h"
+#include "core/base/utf8.h"
+#include "core/sources/entry_size_limit.h"
+#include "core/sources/utf8_locale.h"
+#include "core/sources/wide_text.h"
+
+namespace kv {
+namespace {
+
+constexpr char kPrefix[] = "7zを読めません: ";
+constexpr char kEntryNotFound[] = "エントリが見つかりません";
+constexpr std::size_t kReadBlock = std::size_t{1} << 16;
+
+struct ArchiveFree {
+  void operator()(archive* handle) const { archive_read_free(handle); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// libarchive leaves the text out for some failures.
+std::string describe(archive* handle) {
+  const char* text = archive_error_string(handle);
+  return text != nullptr ? repair_utf8(text) : "Damaged or unsupported 7z archive";
+}
+
+std::string entry_name(archive_entry* entry) {
+  if (const char* utf8 = archive_entry_pathname_utf8(entry)) {
+    return repair_utf8(utf8);
+  }
+  if (const wchar_t* wide = archive_entry_pathname_w(entry)) {
+    return wide_to_utf8(wide);
+  }
+  return {};
+}
+
+bool is_directory(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFDIR; }
+
+// A 7z archive opened with its headers read, positioned at one entry at a
+// time. Moving to the next entry makes libarchive decode and discard whatever
+// of the current entry was not read, so each entry's data starts where it
+// should.
+class SevenZipWalk {
+ public:
+  static Result<SevenZipWalk> over_file(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+      return Err(os_error_text(errno));
+    }
+    struct stat info {};
+    if (fstat(fd.get(), &info) != 0) {
+      return Err(os_error_text(errno));
+    }
+    if (S_ISDIR(info.st_mode)) {
+      return Err(os_error_text(EISDIR));
+    }
+    auto handle = new_reader();
+    if (!handle.ok()) {
+      return std::move(handle).take_error();
+    }
+    if (archive_read_open_fd(handle->get(), fd.get(), kReadBlock) != ARCHIVE_OK) {
+      return Err(describe(handle->get()));
+    }
+    return start(std::move(fd), std::move(handle.value()));
+  }
+
+  // `data` must outlive the walk.
+  static Result<SevenZipWalk> over_memory(std::span<const std::uint8_t> data) {
+    auto handle = new_reader();
+    if (!handle.ok()) {
+      return std::move(handle).take_error();
+    }
+    if (archive_read_open_memory(handle->get(), data.data(), data.size()) != ARCHIVE_OK) {
+      return Err(describe(handle->get()));
+    }
+    return start(FileDescriptor(), std::move(handle.value()));
+  }
+
+  // The current entry, or null past the last one.
+  archive_entry* entry() const { return entry_; }
+
+  Status advance() {
+    const int status = archive_read_next_header(archive_.get(), &entry_);
+    if (status == ARCHIVE_EOF) {
+      entry_ = nullptr;
+      return {};
+    }
+    // A warning (such as a name that did not convert) still yields an entry.
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+      entry_ = nullptr;
+      return Err(describe(archive_.get()));
+    }
+    return {};
+  }
+
+  // Decodes the current entry's data and throws it away.
+  Status discard_data() {
+    Bytes scratch(kReadBlock);
+    for (;;) {
+      const la_ssize_t got = archive_read_data(archive_.get(), scratch.data(), scratch.size());
+      if (got < 0) {
+        return Err(describe(archive_.get()));
+      }
+      if (got == 0) {
+        return {};
+      }
+    }
+  }
+
+  // The current entry's data to its end; only what the decoder produces is
+  // kept, never more than kMaxEntryBytes.
+  Result<Bytes> read_all() {
+    Bytes out;
+    for (;;) {
+      const std::size_t used = out.size();
+      out.resize(used + kReadBlock);
+      const la_ssize_t got = archive_read_data(archive_.get(), out.data() + used, kReadBlock);
+      if (got < 0) {
+        return Err(describe(archive_.get()));
+      }
+      out.resize(used + static_cast<std::size_t>(got));
+      if (got == 0) {
+        return out;
+      }
+      if (out.size() > kMaxEntryBytes) {
+        return Err(kNotEnoughMemoryText);
+      }
+    }
+  }
+
+ private:
+  SevenZipWalk(FileDescriptor fd, ArchivePtr handle)
+      : fd_(std::move(fd)), archive_(std::move(handle)) {}
+
+  static Result<ArchivePtr> new_reader() {
+    use_utf8_ctype_locale();
+    ArchivePtr handle(archive_read_new());
+    if (!handle) {
+      return Err(kNotEnoughMemoryText);
+    }
+    archive_read_support_format_7zip(handle.get());
+    archive_read_support_filter_all(handle.get());
+    return handle;
+  }
+
+  // The first header read is where libarchive parses the archive's headers,
+  // so it belongs to opening.
+  static Result<SevenZipWalk> start(FileDescriptor fd, ArchivePtr handle) {
+    SevenZipWalk walk(std::move(fd), std::move(handle));
+    auto first = walk.advance();
+    if (!first.ok()) {
+      return std::move(first).take_error();
+    }
+    return walk;
+  }
+
+  FileDescriptor fd_;  // declared before archive_: the reader is freed first
+  ArchivePtr archive_;
+  archive_entry* entry_ = nullptr;
+};
+
+Result<std::vector<std::string>> list_names(Result<SevenZipWalk> opened) {
+  if (!opened.ok()) {
+    return Err(kPrefix + opened.error());
+  }
+  SevenZipWalk& walk = opened.value();
+  std::vector<std::string> names;
+  while (walk.entry() != nullptr) {
+    if (!is_directory(walk.entry())) {
+      names.push_back(entry_name(walk.entry()));
+    }
+    auto next = walk.advance();
+    if (!next.ok()) {
+      return Err(kPrefix + next.error());
+    }
+  }
+  return names;
+}
+
+enum class Passing { kSkip, kDecode };
+
+// The first non-directory entry named `name`, read whole. Entries passed over
+// are left to libarchive to skip, or read and thrown away here. Sets
+// `failed_after_skip` when reading the match failed after libarchive skipped
+// something.
+Result<Bytes> find_and_read(SevenZipWalk& walk, std::string_view name, Passing passing,
+                            bool& failed_after_skip) {
+  bool skipped = false;
+  while (walk.entry() != nullptr) {
+    const bool directory = is_directory(walk.entry());
+    if (!directory && entry_name(walk.entry()) == name) {
+      auto bytes = walk.read_all();
+      failed_after_skip = !bytes.ok() && skipped;
+      return bytes;
+    }
+    if (!directory && passing == Passing::kDecode) {
+      auto discarded = walk.discard_data();
+      if (!discarded.ok()) {
+        return std::move(discarded).take_error();
+      }
+    }
+    skipped = skipped || (!directory && passing == Passing::kSkip);
+    auto next = walk.advance();
+    if (!next.ok()) {
+      return std::move(next).take_error();
+    }
+  }
+  return Err(kEntryNotFound);
+}
+
+// libarchive 3.6 loses its place when the bytes it skipped inside a solid
+// block end on a 64 KiB boundary of its buffer, and then calls the next entry
+// truncated. So a read that fails after a skip is made once more, decoding the
+// entries before the match instead of skipping them.
+template <typename Open>
+Result<Bytes> read_named_entry(const Open& open, std::string_view name, bool prefix_open_error) {
+  auto attempt = [&](Passing passing, bool& failed_after_skip) -> Result<Bytes> {
+    auto walk = open();
+    if (!walk.ok()) {
+      return Err((prefix_open_error ? kPrefix : "") + walk.error());
+    }
+    return find_and_read(walk.value(), name, passing, failed_after_skip);
+  };
+  bool failed_after_skip = false;
+  auto bytes = attempt(Passing::kSkip, failed_after_skip);
+  if (!failed_after_skip) {
+    return bytes;
+  }
+  return attempt(Passing::kDecode, failed_after_skip);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> list_7z_entries(const std::filesystem::path& path) {
+  try {
+    return list_names(SevenZipWalk::over_file(path));
+  } catch (const std::bad_alloc&) {
+    return Err(kPrefix + std::string(kNotEnoughMemoryText));
+  }
+}
+
+Result<std::vector<std::string>> list_7z_entries_from_bytes(std::span<const std::uint8_t> data) {
+  try {
+    return list_names(SevenZipWalk::over_memory(data));
+  } catch (const std::bad_alloc&) {
+    return Err(kPrefix + std::string(kNotEnoughMemoryText));
+  }
+}
+
+Result<Bytes> read_7z_entry(const std::filesystem::path& path, std::string_view name) {
+  try {
+    return read_named_entry([&] { return SevenZipWalk::over_file(path); }, name, false);
+  } catch (const std::bad_alloc&) {
+    return Err(kNotEnoughMemoryText);
+  }
+}
+
+Result<Bytes> read_7z_entry_from_bytes(std::span<const std::uint8_t> data, std::string_view name) {
+  try {
+    return read_named_entry([&] { return SevenZipWalk::over_memory(data); }, name, true);
+  } catch (const std::bad_alloc&) {
+    return Err(kNotEnoughMemoryText);
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,18 @@
+// Turning the bytes of a text file into UTF-8 text, whatever its encoding.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// A UTF-8 byte order mark decides first; otherwise the character-set
+// detector guesses from the whole input, and a UTF-16 byte order mark
+// overrides the guess. Never fails: each malformed sequence becomes U+FFFD.
+std::string decode_text_bytes(std::string_view bytes);
+
+// The WHATWG name of the encoding that decode_text_bytes uses for input
+// without a UTF-8 byte order mark ("UTF-8", "Shift_JIS", "UTF-16LE"...).
+std::string_view detect_text_encoding(std::string_view bytes);
+
+}  // namespace kv

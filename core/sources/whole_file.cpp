@@ -1,0 +1,66 @@
+#include "core/sources/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <utility>
+
+#include "core/base/fs_error.h"
+
+namespace kv {
+namespace {
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 16;
+
+Result<Bytes> read_open_file(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    return Err(os_error_text(errno));
+  }
+  Bytes out;
+  // The size is only a hint: the file may grow or shrink while it is read.
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(info.st_size) + kReadBlock);
+  }
+  for (;;) {
+    const std::size_t used = out.size();
+    out.resize(used + kReadBlock);
+    const ssize_t got = ::read(fd, out.data() + used, kReadBlock);
+    if (got < 0) {
+      if (errno == EINTR) {
+        out.resize(used);
+        continue;
+      }
+      return Err(os_error_text(errno));
+    }
+    out.resize(used + static_cast<std::size_t>(got));
+    if (got == 0) {
+      return out;
+    }
+  }
+}
+
+Result<Bytes> read_open_file_guarded(int fd) {
+  try {
+    return read_open_file(fd);
+  } catch (const std::bad_alloc&) {
+    return Err(os_error_text(ENOMEM));
+  }
+}
+
+}  // namespace
+
+Result<Bytes> read_whole_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return Err(os_error_text(errno));
+  }
+  Result<Bytes> bytes = read_open_file_guarded(fd);
+  close(fd);
+  return bytes;
+}
+
+}  // namespace kv

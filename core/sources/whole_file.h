@@ -1,0 +1,14 @@
+// Reads a whole file into memory.
+#pragma once
+
+#include <filesystem>
+
+#include "core/base/bytes.h"
+#include "core/base/result.h"
+
+namespace kv {
+
+// The file's bytes, or the system's error text alone (os_error_text).
+Result<Bytes> read_whole_file(const std::filesystem::path& path);
+
+}  // namespace kv

@@ -1,0 +1,48 @@
+#include "core/sources/zip/codecs.h"
+
+#include "core/sources/zip/inflate64.h"
+#include "core/sources/zip/zip_errors.h"
+
+namespace kv::zip {
+namespace {
+
+constexpr std::uint16_t kEndMarkerFlag = 0x0002;
+
+}  // namespace
+
+bool is_supported_method(std::uint16_t method) {
+  switch (method) {
+    case kStored:
+    case kDeflate:
+    case kDeflate64:
+    case kBzip2:
+    case kLzma:
+    case kZstandard:
+    case kXz:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Result<Bytes> decode_entry_data(std::uint16_t method, std::uint16_t flags,
+                                std::span<const std::uint8_t> data, std::uint64_t declared) {
+  switch (method) {
+    case kDeflate:
+      return decode_deflate(data, declared);
+    case kDeflate64:
+      return inflate64(data, declared);
+    case kBzip2:
+      return decode_bzip2(data, declared);
+    case kLzma:
+      return decode_lzma(data, declared, (flags & kEndMarkerFlag) != 0);
+    case kZstandard:
+      return decode_zstd(data, declared);
+    case kXz:
+      return decode_xz(data, declared);
+    default:
+      return unsupported_archive(kMethodNotSupported);
+  }
+}
+
+}  // namespace kv::zip

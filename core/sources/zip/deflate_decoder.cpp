@@ -1,0 +1,64 @@
+// Deflate through libdeflate, which decodes whole buffers only: the output
+// buffer starts at a guess and is enlarged (decoding again) when it proves
+// too small, so a false declared size never sizes the allocation.
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/sources/zip/codecs.h"
+#include "core/sources/zip/output_buffer.h"
+#include "core/sources/zip/zip_errors.h"
+
+namespace kv::zip {
+namespace {
+
+// No Deflate stream expands by more than this (a 258-byte match in 2 bits).
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+constexpr std::uint64_t kGrowthFactor = 4;
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* decompressor) const {
+    libdeflate_free_decompressor(decompressor);
+  }
+};
+
+}  // namespace
+
+Result<Bytes> decode_deflate(std::span<const std::uint8_t> data, std::uint64_t declared) {
+  if (declared > (static_cast<std::uint64_t>(data.size()) + 1) * kMaxDeflateRatio) {
+    return smaller_than_declared();
+  }
+  std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+      libdeflate_alloc_decompressor());
+  if (!decompressor) {
+    return unsupported_archive("not enough memory to decode the entry");
+  }
+  OutputBuffer out(declared, data.size());
+  Status started = out.start();
+  if (!started.ok()) {
+    return std::move(started).take_error();
+  }
+  for (;;) {
+    std::size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress(
+        decompressor.get(), data.data(), data.size(), out.data(), out.capacity(), &produced);
+    if (result == LIBDEFLATE_SUCCESS) {
+      return std::move(out).finish(produced);
+    }
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE) {
+      return invalid_archive("corrupt deflate data");
+    }
+    if (out.capacity() == declared) {
+      return larger_than_declared();
+    }
+    const std::uint64_t grown = std::min<std::uint64_t>(
+        declared, static_cast<std::uint64_t>(out.capacity()) * kGrowthFactor);
+    Status room = out.make_room(0, static_cast<std::size_t>(grown));
+    if (!room.ok()) {
+      return std::move(room).take_error();
+    }
+  }
+}
+
+}  // namespace kv::zip

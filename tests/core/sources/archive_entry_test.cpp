@@ -1,0 +1,192 @@
+#include "core/sources/archive_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/sources/rar_reader.h"
+#include "core/sources/sevenz_reader.h"
+#include "tests/core/sources/archive_fixtures.h"
+
+namespace kv {
+namespace {
+
+using ::kv::testing::archive_fixture;
+using ::kv::testing::source_bytes;
+
+constexpr char kUnsupported[] = "対応していないファイル形式です（Zip/Rar/7z）";
+
+struct FormatCase {
+  const char* name;
+  bool recognised;
+  ArchiveKind kind;
+};
+
+class DetectFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(DetectFormat, DecidesByTheNameAlone) {
+  auto kind = detect_format(GetParam().name);
+  if (GetParam().recognised) {
+    ASSERT_TRUE(kind.ok()) << kind.error();
+    EXPECT_EQ(kind.value(), GetParam().kind);
+  } else {
+    ASSERT_FALSE(kind.ok());
+    EXPECT_EQ(kind.error(), kUnsupported);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DetectFormat,
+    ::testing::Values(
+        FormatCase{"book.CBZ", true, ArchiveKind::kZip},
+        FormatCase{".CBZ", true, ArchiveKind::kZip}, FormatCase{"a.Zip", true, ArchiveKind::kZip},
+        FormatCase{"/home/u/My Books/vol.rar", true, ArchiveKind::kRar},
+        FormatCase{"x.cBr", true, ArchiveKind::kRar},
+        FormatCase{"a.cb7", true, ArchiveKind::kSevenZip},
+        FormatCase{"a.7Z", true, ArchiveKind::kSevenZip},
+        FormatCase{".7z", true, ArchiveKind::kSevenZip},
+        FormatCase{".7Z", true, ArchiveKind::kSevenZip},
+        FormatCase{"archive.tar.7z", true, ArchiveKind::kSevenZip},
+        FormatCase{"a.7", false, ArchiveKind::kZip}, FormatCase{"zip", false, ArchiveKind::kZip},
+        FormatCase{"7z", false, ArchiveKind::kZip}, FormatCase{"", false, ArchiveKind::kZip},
+        FormatCase{"x.tar", false, ArchiveKind::kZip},
+        FormatCase{"book.cbz.tar", false, ArchiveKind::kZip},
+        FormatCase{"a.zipx", false, ArchiveKind::kZip},
+        // Only A to Z fold: a full-width letter is another name.
+        FormatCase{"a.\xEF\xBC\xBAip", false, ArchiveKind::kZip}));
+
+struct SanitizeCase {
+  std::string name;
+  std::string safe;
+};
+
+class SanitizeEntryName : public ::testing::TestWithParam<SanitizeCase> {};
+
+TEST_P(SanitizeEntryName, GivesOneSafeFileNameComponent) {
+  EXPECT_EQ(sanitize_entry_name(GetParam().name), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SanitizeEntryName,
+                         ::testing::Values(SanitizeCase{"a/b:c\\d.rar", "a_b_c_d.rar"},
+                                           SanitizeCase{"第 1 巻 (kan).rar", "第 1 巻 (kan).rar"},
+                                           SanitizeCase{"../../etc/passwd", ".._.._etc_passwd"},
+                                           SanitizeCase{"/abs.rar", "_abs.rar"},
+                                           SanitizeCase{"C:\\x.rar", "C__x.rar"},
+                                           SanitizeCase{"...", "..."}, SanitizeCase{"", "_"},
+                                           SanitizeCase{".", "_"}, SanitizeCase{"..", "__"},
+                                           SanitizeCase{std::string("a\0b.rar", 7), "a_b.rar"}));
+
+TEST(ListArchiveEntries, DispatchesByKind) {
+  auto rar = list_archive_entries(archive_fixture("solid.cbr"), ArchiveKind::kRar);
+  ASSERT_TRUE(rar.ok()) << rar.error();
+  EXPECT_EQ(rar.value(), list_rar_entries(archive_fixture("solid.cbr")).value());
+
+  auto sevenzip = list_archive_entries(archive_fixture("solid.cb7"), ArchiveKind::kSevenZip);
+  ASSERT_TRUE(sevenzip.ok()) << sevenzip.error();
+  EXPECT_EQ(sevenzip.value(), list_7z_entries(archive_fixture("solid.cb7")).value());
+
+  // The kind is what counts, not the content: a 7z file listed as Rar fails.
+  auto wrong = list_archive_entries(archive_fixture("solid.cb7"), ArchiveKind::kRar);
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.error(), "Rarを読めません: Not a RAR archive");
+
+  auto folder = list_archive_entries(archive_fixture("src"), ArchiveKind::kFolder);
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.error(), kUnsupported);
+}
+
+struct ReadCase {
+  const char* label;
+  std::string path;
+  ArchiveKind kind;
+  std::string name;
+  const char* error;  // null: the read succeeds and yields the original of `original`
+  const char* original;
+};
+
+class ReadArchiveEntry : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadArchiveEntry, ReadsByKindAndPassesTheLowerTextOnAlone) {
+  const ReadCase& c = GetParam();
+  auto bytes = read_archive_entry(c.path, c.kind, c.name);
+  if (c.error == nullptr) {
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(bytes.value(), source_bytes(c.original));
+  } else {
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error(), c.error);
+  }
+}
+
+const std::string kSource = (archive_fixture("src") / "book").string();
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReadArchiveEntry,
+    ::testing::Values(ReadCase{"Rar", archive_fixture("solid.cbr"), ArchiveKind::kRar,
+                               "book/img/010.jpg", nullptr, "book/img/010.jpg"},
+                      ReadCase{"SevenZip", archive_fixture("multiblock.7z"), ArchiveKind::kSevenZip,
+                               "book/notes.txt", nullptr, "book/notes.txt"},
+                      // A folder page's name is its full path; the book path plays no part.
+                      ReadCase{"Folder", "/nonexistent", ArchiveKind::kFolder,
+                               kSource + "/img/002.png", nullptr, "book/img/002.png"},
+                      ReadCase{"FolderEmptyFile", "", ArchiveKind::kFolder, kSource + "/empty.txt",
+                               nullptr, "book/empty.txt"},
+                      ReadCase{"RarMissingFile", archive_fixture("absent.cbr"), ArchiveKind::kRar,
+                               "x", "Could not open archive", nullptr},
+                      ReadCase{"RarAbsentEntry", archive_fixture("solid.cbr"), ArchiveKind::kRar,
+                               "x", "エントリが見つかりません", nullptr},
+                      ReadCase{"SevenZipMissingFile", archive_fixture("absent.7z"),
+                               ArchiveKind::kSevenZip, "x",
+                               "No such file or directory (os error 2)", nullptr},
+                      ReadCase{"SevenZipAbsentEntry", archive_fixture("solid.cb7"),
+                               ArchiveKind::kSevenZip, "x", "エントリが見つかりません", nullptr},
+                      ReadCase{"FolderMissingFile", kSource, ArchiveKind::kFolder,
+                               kSource + "/absent.jpg", "No such file or directory (os error 2)",
+                               nullptr},
+                      ReadCase{"FolderDirectory", kSource, ArchiveKind::kFolder, kSource + "/img",
+                               "Is a directory (os error 21)", nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Calls share nothing: several threads reading the same Rar and 7z files at
+// once each get their own entry's bytes.
+TEST(ReadArchiveEntryConcurrently, ThreadsReadTheSameBooksAtOnce) {
+  struct Book {
+    std::filesystem::path path;
+    ArchiveKind kind;
+  };
+  const std::vector<Book> books = {{archive_fixture("solid.cbr"), ArchiveKind::kRar},
+                                   {archive_fixture("solid.cb7"), ArchiveKind::kSevenZip}};
+  const std::vector<std::string> names = {"book/img/001.jpg", "book/img/010.jpg", "book/本文.jpg",
+                                          "book/notes.txt"};
+  std::vector<Bytes> originals;
+  originals.reserve(names.size());
+  for (const std::string& name : names) {
+    originals.push_back(source_bytes(name));
+  }
+  std::atomic<int> mismatches{0};
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t pick = (i + static_cast<std::size_t>(t)) % names.size();
+        const Book& book = books[static_cast<std::size_t>(t) % books.size()];
+        auto bytes = read_archive_entry(book.path, book.kind, names[pick]);
+        if (!bytes.ok() || bytes.value() != originals[pick]) {
+          ++mismatches;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,17 @@
+// Feeds arbitrary bytes to the 7z reader over memory: list, then read the
+// first and the last entry.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "core/sources/sevenz_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> archive(data, size);
+  auto names = kv::list_7z_entries_from_bytes(archive);
+  if (names.ok() && !names.value().empty()) {
+    (void)kv::read_7z_entry_from_bytes(archive, names.value().front());
+    (void)kv::read_7z_entry_from_bytes(archive, names.value().back());
+  }
+  return 0;
+}
