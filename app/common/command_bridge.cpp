@@ -1,0 +1,40 @@
+#include "app/common/command_bridge.h"
+
+namespace kv::shell {
+namespace {
+
+Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace
+
+Result<CommandArgs> command_args_from_body(std::string_view content_type, std::string_view body) {
+  if (content_type.starts_with("application/octet-stream")) {
+    return CommandArgs(text_bytes(body));
+  }
+  if (body.empty()) return CommandArgs(Json::object());
+  Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return Err("the command's arguments are not valid JSON");
+  return CommandArgs(std::move(parsed));
+}
+
+HttpReply json_reply(std::string_view json_text) {
+  return {200, "application/json", text_bytes(json_text)};
+}
+
+HttpReply text_error_reply(int status, std::string_view message) {
+  return {status, "text/plain; charset=utf-8", text_bytes(message)};
+}
+
+HttpReply http_reply_for(CommandReply reply) {
+  switch (reply.kind) {
+    case CommandReply::Kind::kJson:
+      return json_reply(reply.text);
+    case CommandReply::Kind::kBytes:
+      return {200, "application/octet-stream", std::move(reply.data)};
+    case CommandReply::Kind::kError:
+      break;
+  }
+  return text_error_reply(400, reply.text);
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,32 @@
+#include "app/run.h"
+
+#include <iostream>
+#include <optional>
+
+#include "app/app_context.h"
+#include "app/large_stack_thread.h"
+#include "app/shell.h"
+
+namespace kv::app {
+namespace {
+
+constexpr std::size_t kContextStackBytes = std::size_t{8} * 1024 * 1024;
+// The status a start-up failure ends the process with.
+constexpr int kStartupFailure = 101;
+
+}  // namespace
+
+int run() {
+  std::optional<Result<AppContext>> context;
+  if (!run_on_thread_with_stack(kContextStackBytes, [&] { context = build_app_context(); })) {
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    return kStartupFailure;
+  }
+  if (!context->ok()) {
+    std::cerr << "error while building the application context: " << context->error() << "\n";
+    return kStartupFailure;
+  }
+  return run_shell(context->value());
+}
+
+}  // namespace kv::app

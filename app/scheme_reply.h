@@ -1,0 +1,24 @@
+// Finishing requests of the app:// scheme. WebKit must be answered on the GTK
+// main thread; a reply made elsewhere hops there first.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "app/common/command_bridge.h"
+
+namespace kv::app {
+
+// Answers `request` now; main thread only.
+void finish_scheme_request(WebKitURISchemeRequest* request, shell::HttpReply reply);
+
+// A sink, callable once from any thread, that answers `request` on the main
+// loop. It holds a reference to the request until then.
+shell::HttpReplySink main_loop_reply(WebKitURISchemeRequest* request);
+
+// The request's body and its Content-Type header.
+std::string scheme_request_body(WebKitURISchemeRequest* request);
+std::string scheme_request_content_type(WebKitURISchemeRequest* request);
+
+}  // namespace kv::app

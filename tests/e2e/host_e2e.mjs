@@ -1,0 +1,256 @@
+// Drives the command host's page in headless Chromium: the command bridge
+// (JSON, bytes, errors), the shell facilities, the link opener, drag-and-drop
+// events and pdf.js with its module worker.
+//
+// Usage: node host_e2e.mjs PATH/TO/korvelanth-host
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { request } from 'node:http';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+const uiDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
+const { chromium } = createRequire(join(uiDir, 'package.json'))('playwright-core');
+
+function startHost(binary) {
+  const host = spawn(binary, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    host.on('error', reject);
+    host.on('exit', (code) => reject(new Error(`korvelanth-host exited with ${code}`)));
+    createInterface({ input: host.stdout }).once('line', (line) => resolve({ host, url: line }));
+  });
+}
+
+// The status of a GET whose Host header names another server.
+function statusWithHost(origin, host, token) {
+  return new Promise((resolve, reject) => {
+    const req = request(`${origin}/index.html`, { headers: { Host: host, 'X-Korvelanth-Token': token } });
+    req.on('response', (res) => {
+      res.resume();
+      resolve(res.statusCode);
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+// A one-page PDF with a correct cross-reference table.
+function minimalPdf() {
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>',
+  ];
+  let text = '%PDF-1.4\n';
+  const offsets = objects.map((body, i) => {
+    const offset = text.length;
+    text += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return offset;
+  });
+  const xref = text.length;
+  text += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const offset of offsets) text += `${String(offset).padStart(10, '0')} 00000 n \n`;
+  text += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return text;
+}
+
+async function main() {
+  const { host, url } = await startHost(process.argv[2]);
+  const origin = new URL(url).origin;
+  const token = new URL(url).searchParams.get('token');
+  const testApi = (path, body) =>
+    fetch(`${origin}/test/${path}`, {
+      method: body === undefined ? 'GET' : 'POST',
+      headers: { 'X-Korvelanth-Token': token, 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    }).then((r) => r.json());
+
+  const userDataDir = mkdtempSync(join(tmpdir(), 'korvelanth-e2e-'));
+  const browser = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+  try {
+    // Requests without the token, or for another Host, are refused.
+    assert.equal((await fetch(`${origin}/index.html`)).status, 403);
+    assert.equal(
+      (await fetch(`${origin}/ipc/get_launch_path`, { method: 'POST', body: '{}' })).status,
+      403,
+    );
+    assert.equal((await fetch(`${origin}/index.html?token=${'0'.repeat(64)}`)).status, 403);
+    const port = new URL(url).port;
+    assert.equal(await statusWithHost(origin, `127.0.0.1:${port}`, token), 200);
+    assert.equal(await statusWithHost(origin, `rebound.example:${port}`, token), 403);
+
+    const page = browser.pages()[0] ?? (await browser.newPage());
+    const pageErrors = [];
+    page.on('pageerror', (error) => pageErrors.push(error));
+    const consoleLines = [];
+    page.on('console', (line) => consoleLines.push(line.text()));
+    await page.goto(url);
+    await page.waitForFunction(
+      () => document.getElementById('about-version').textContent === 'バージョン 1.1.1',
+    );
+
+    // The page's own requests carry the token through the cookie set above.
+    const commands = await page.evaluate(async () => {
+      const shell = await import('/assets/index.js');
+      const rejection = (promise) => promise.then(() => 'resolved', (message) => message);
+      return {
+        progress: await shell.invoke('get_thumb_progress'),
+        launchPath: await shell.invoke('get_launch_path', {}),
+        unknown: await rejection(shell.invoke('x')),
+        badArgs: await rejection(shell.invoke('get_page', { index: 'a' })),
+        missingArg: await rejection(shell.invoke('get_page')),
+      };
+    });
+    assert.deepEqual(commands, {
+      progress: { completed: 0, total: 0 },
+      launchPath: null,
+      unknown: 'Command x not found',
+      badArgs: 'invalid args `index` for command `get_page`: invalid type: string "a", expected u64',
+      missingArg:
+        'invalid args `index` for command `get_page`: command get_page missing required key index',
+    });
+
+    // Binary files arrive intact: the logo is a 256 x 256 PNG.
+    const logo = await page.evaluate(async () => {
+      const response = await fetch('/watermark.png');
+      const bitmap = await createImageBitmap(await response.blob());
+      return { type: response.headers.get('Content-Type'), width: bitmap.width, height: bitmap.height };
+    });
+    assert.deepEqual(logo, { type: 'image/png', width: 256, height: 256 });
+
+    // Dialogs and questions answer what the test scripted, then cancel.
+    await testApi('answers', { open_file: ['/books/a.cbz'], open_folder: ['/books'], ask: [true, true] });
+    const facilities = await page.evaluate(async () => {
+      const shell = await import('/assets/index.js');
+      const filters = [{ name: 'アーカイブ', extensions: ['zip', 'cbz'] }];
+      await shell.setTitle('Korvelanth - a.cbz');
+      const shown = alert('読み込みに失敗しました');
+      return {
+        version: await shell.getVersion(),
+        file: await shell.openFileDialog(filters),
+        cancelledFile: await shell.openFileDialog(filters),
+        folder: await shell.openFolderDialog(),
+        yes: await shell.ask('続けますか？', { title: 'Korvelanth', kind: 'info' }),
+        confirmed: await confirm('消しますか？'),
+        unanswered: await shell.ask('もう一度？'),
+        alertReturned: shown === undefined,
+      };
+    });
+    assert.deepEqual(facilities, {
+      version: '1.1.1',
+      file: '/books/a.cbz',
+      cancelledFile: null,
+      folder: '/books',
+      yes: true,
+      confirmed: true,
+      unanswered: false,
+      alertReturned: true,
+    });
+
+    // Links: target "_blank" and Ctrl-clicks of system schemes go to the
+    // system; a link the page handles itself, and other schemes, do not.
+    await page.evaluate(() => {
+      const add = (id, href, target) => {
+        const a = document.createElement('a');
+        a.id = id;
+        a.href = href;
+        if (target) a.target = target;
+        a.textContent = id;
+        document.body.append(a);
+        return a;
+      };
+      add('blank', 'https://example.org/blank', '_blank');
+      add('mail', 'mailto:reader@example.org');
+      add('own', 'https://example.org/own', '_blank').addEventListener('click', (e) =>
+        e.preventDefault(),
+      );
+      add('other', 'ftp://example.org/', '_blank').addEventListener('click', (e) =>
+        e.preventDefault(),
+      );
+    });
+    await page.click('#blank');
+    await page.click('#mail', { modifiers: ['Control'] });
+    await page.click('#own');
+    await page.click('#other', { force: true });
+
+    const calls = await testApi('calls');
+    const opened = calls.filter((c) => c.facility === 'open_url').map((c) => c.args.url);
+    assert.deepEqual(opened, ['https://example.org/blank', 'mailto:reader@example.org']);
+    assert.deepEqual(
+      calls.filter((c) => c.facility !== 'open_url').map((c) => [c.facility, c.args]),
+      [
+        ['set_title', { title: 'Korvelanth - a.cbz' }],
+        ['message', { message: '読み込みに失敗しました', title: 'Korvelanth' }],
+        ['open_file', { filters: [{ name: 'アーカイブ', extensions: ['zip', 'cbz'] }] }],
+        ['open_file', { filters: [{ name: 'アーカイブ', extensions: ['zip', 'cbz'] }] }],
+        ['open_folder', {}],
+        ['ask', { message: '続けますか？', title: 'Korvelanth', kind: 'info' }],
+        ['ask', { message: '消しますか？', title: 'Korvelanth', kind: 'info' }],
+        ['ask', { message: 'もう一度？', title: 'Korvelanth', kind: 'info' }],
+      ],
+    );
+    assert.equal(new URL(page.url()).pathname, '/');
+
+    // Drag-and-drop events reach the page's listeners in order.
+    await page.evaluate(async () => {
+      const shell = await import('/assets/index.js');
+      window.dragEvents = [];
+      shell.onDragDropEvent((event) => window.dragEvents.push(event));
+    });
+    const paths = ['/books/一.cbz', '/books/two.zip'];
+    await testApi('event', { type: 'enter', paths, position: { x: 10, y: 20 } });
+    await testApi('event', { type: 'over', position: { x: 11, y: 21 } });
+    await testApi('event', { type: 'drop', paths, position: { x: 12, y: 22 } });
+    await page.waitForFunction(() => window.dragEvents.some((e) => e.type === 'drop'));
+    assert.deepEqual(
+      await page.evaluate(() => window.dragEvents),
+      [
+        { type: 'enter', paths, position: { x: 10, y: 20 } },
+        { type: 'over', position: { x: 11, y: 21 } },
+        { type: 'drop', paths, position: { x: 12, y: 22 } },
+      ],
+    );
+
+    // pdf.js loads on demand and its worker starts as a module worker.
+    const pdf = await page.evaluate(async (text) => {
+      const shell = await import('/assets/index.js');
+      const pdfjs = await shell.loadPdfjs();
+      const data = new TextEncoder().encode(text);
+      const doc = await pdfjs.getDocument({ data }).promise;
+      const first = await doc.getPage(1);
+      return { version: pdfjs.version, pages: doc.numPages, width: first.view[2] };
+    }, minimalPdf());
+    assert.deepEqual(pdf, { version: '6.3.289', pages: 1, width: 200 });
+    // pdf.js falls back to a worker on the page's own thread, with this
+    // warning, when the module worker does not start.
+    assert.deepEqual(consoleLines.filter((line) => /fake worker/i.test(line)), []);
+
+    assert.deepEqual(pageErrors, []);
+    console.log('host e2e: all checks passed');
+  } finally {
+    await browser.close();
+    host.kill();
+    rmSync(userDataDir, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

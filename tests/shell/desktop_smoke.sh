@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Desktop smoke test under Xvfb: the window opens titled "Korvelanth" at
+# 900 x 700 and shows the page; after a move, a resize and a close it saved
+# that geometry, and the next start shows it; a damaged state file means the
+# defaults.
+#
+# Usage: desktop_smoke.sh PATH/TO/korvelanth
+set -euo pipefail
+
+if [ -z "${DISPLAY:-}" ] || [ -z "${KV_SMOKE_UNDER_XVFB:-}" ]; then
+  export KV_SMOKE_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+fi
+
+program=$1
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+# Xvfb has no GPU: software GL, and no accelerated compositing.
+export LIBGL_ALWAYS_SOFTWARE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
+# GTK and WebKit keep allocations until exit; only our own code is under test.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0
+state_file=$XDG_CONFIG_HOME/org.korvelanth.Korvelanth/.window-state.json
+
+fail() {
+  echo "desktop smoke: $*" >&2
+  exit 1
+}
+
+pid=
+window=
+start() {
+  "$program" >"$work/stdout" 2>"$work/stderr" &
+  pid=$!
+  window=
+  for _ in $(seq 1 120); do
+    window=$(xdotool search --onlyvisible --name '^Korvelanth$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program exited early: $(cat "$work/stderr")"
+    sleep 0.25
+  done
+  [ -n "$window" ] || fail "no window titled Korvelanth appeared"
+}
+
+# Prints "X Y WIDTH HEIGHT" of the window.
+geometry() {
+  xwininfo -id "$window" | awk '
+    /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+expect_geometry() {
+  local wanted=$1 got
+  for _ in $(seq 1 40); do
+    got=$(geometry)
+    [ "$got" = "$wanted" ] && return 0
+    sleep 0.25
+  done
+  fail "window geometry is '$got', expected '$wanted'"
+}
+
+close_and_wait() {
+  python3 "$here/close_window.py" "$window"
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || fail "exit status $status after the window closed: $(cat "$work/stderr")"
+}
+
+# First start: the defaults, and the page is drawn (not a blank window).
+start
+[ "$(xdotool getwindowname "$window")" = Korvelanth ] || fail "wrong title"
+read -r _ _ width height <<<"$(geometry)"
+[ "$width $height" = "900 700" ] || fail "first window is ${width}x${height}, expected 900x700"
+deviation=0
+for _ in $(seq 1 60); do
+  import -window "$window" "$work/shot.png"
+  deviation=$(convert "$work/shot.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  awk -v d="$deviation" 'BEGIN {exit !(d > 0.01)}' && break
+  sleep 0.5
+done
+awk -v d="$deviation" 'BEGIN {exit !(d > 0.01)}' || fail "the window stays blank (deviation $deviation)"
+
+xdotool windowmove "$window" 120 80
+xdotool windowsize "$window" 640 480
+expect_geometry "120 80 640 480"
+sleep 0.5
+close_and_wait
+
+[ -f "$state_file" ] || fail "no window state was written"
+python3 - "$state_file" <<'PY' || fail "unexpected window state: $(cat "$state_file")"
+import json, sys
+main = json.load(open(sys.argv[1]))["main"]
+assert (main["x"], main["y"], main["width"], main["height"]) == (120, 80, 640, 480), main
+assert main["maximized"] is False and main["fullscreen"] is False, main
+assert main["visible"] is True and main["decorated"] is True, main
+assert set(main) == {"width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
+                     "decorated", "fullscreen"}, main
+PY
+leftovers=$(find "$(dirname "$state_file")" -type f ! -name .window-state.json)
+[ -z "$leftovers" ] || fail "temporary files left beside the state: $leftovers"
+
+# Second start: the saved geometry.
+start
+expect_geometry "120 80 640 480"
+close_and_wait
+
+# A damaged state file: the defaults again.
+printf '{"main": {"width": "wide"' >"$state_file"
+start
+read -r _ _ width height <<<"$(geometry)"
+[ "$width $height" = "900 700" ] || fail "with a damaged state the window is ${width}x${height}"
+close_and_wait
+python3 -c 'import json,sys; json.load(open(sys.argv[1]))["main"]' "$state_file" ||
+  fail "the damaged state file was not replaced"
+
+echo "desktop smoke: all checks passed"

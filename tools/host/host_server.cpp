@@ -1,0 +1,196 @@
+#include "tools/host/host_server.h"
+
+#include <future>
+#include <memory>
+
+#include "app/common/command_bridge.h"
+#include "app/common/content_type.h"
+#include "app/common/embedded_files.h"
+#include "app/common/route.h"
+#include "tools/host/token.h"
+
+namespace kv::host {
+namespace {
+
+constexpr const char* kCookieName = "korvelanth_token";
+constexpr const char* kTokenHeader = "X-Korvelanth-Token";
+// Long enough that an idle page polls rarely, well below any client timeout.
+constexpr std::chrono::seconds kEventWait{20};
+
+void send(httplib::Response& response, const shell::HttpReply& reply) {
+  response.status = reply.status;
+  response.set_content(reinterpret_cast<const char*>(reply.body.data()), reply.body.size(),
+                       reply.content_type);
+}
+
+void send_error(httplib::Response& response, int status, std::string_view message) {
+  send(response, shell::text_error_reply(status, message));
+}
+
+std::string cookie_value(const httplib::Request& request, std::string_view name) {
+  const std::string header = request.get_header_value("Cookie");
+  std::string_view rest = header;
+  while (!rest.empty()) {
+    std::size_t end = rest.find(';');
+    std::string_view pair = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+      return std::string(pair.substr(name.size() + 1));
+    }
+  }
+  return {};
+}
+
+// The request's path as sent, before any decoding, without its query.
+std::string raw_path(const httplib::Request& request) {
+  return request.target.substr(0, request.target.find('?'));
+}
+
+Result<Json> json_body(const httplib::Request& request) {
+  if (request.body.empty()) return Json::object();
+  Json parsed = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return Err("the request body is not valid JSON");
+  return parsed;
+}
+
+}  // namespace
+
+HostServer::HostServer(std::string token) : token_(std::move(token)) {
+  // Long polls and slow commands each hold a thread while they wait.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server_.set_pre_routing_handler(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        return allowed(request, response) ? httplib::Server::HandlerResponse::Unhandled
+                                          : httplib::Server::HandlerResponse::Handled;
+      });
+  server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    const std::string path = raw_path(request);
+    if (path == "/test/calls") {
+      send(response, shell::json_reply(shell_.calls().dump()));
+      return;
+    }
+    shell::Route route = shell::route_request(path);
+    if (route.kind != shell::Route::Kind::kFile) {
+      send_error(response, 405, "use POST");
+      return;
+    }
+    serve_file(route.target, response);
+  });
+  server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    const std::string path = raw_path(request);
+    if (path.starts_with("/test/")) {
+      serve_test(path.substr(6), request, response);
+      return;
+    }
+    shell::Route route = shell::route_request(path);
+    switch (route.kind) {
+      case shell::Route::Kind::kCommand:
+        serve_command(route.target, request, response);
+        return;
+      case shell::Route::Kind::kShell:
+        serve_shell(route.target, request, response);
+        return;
+      case shell::Route::Kind::kFile:
+        break;
+    }
+    send_error(response, 405, "use GET");
+  });
+}
+
+Result<int> HostServer::bind_loopback() {
+  int port = server_.bind_to_any_port("127.0.0.1");
+  if (port <= 0) return Err("cannot bind a port on 127.0.0.1");
+  port_ = port;
+  return port;
+}
+
+bool HostServer::run() { return server_.listen_after_bind(); }
+
+// Refuses requests whose Host is not this loopback server (which defeats DNS
+// rebinding) and requests without the token.
+bool HostServer::allowed(const httplib::Request& request, httplib::Response& response) const {
+  const std::string host = request.get_header_value("Host");
+  const std::string port = ":" + std::to_string(port_);
+  if (host != "127.0.0.1" + port && host != "localhost" + port) {
+    send_error(response, 403, "forbidden host");
+    return false;
+  }
+  if (request.has_param("token") && same_token(request.get_param_value("token"), token_)) {
+    response.set_header("Set-Cookie", std::string(kCookieName) + "=" + token_ +
+                                          "; Path=/; HttpOnly; SameSite=Strict");
+    return true;
+  }
+  if (same_token(request.get_header_value(kTokenHeader), token_) ||
+      same_token(cookie_value(request, kCookieName), token_)) {
+    return true;
+  }
+  send_error(response, 403, "forbidden");
+  return false;
+}
+
+void HostServer::serve_file(const std::string& path, httplib::Response& response) const {
+  const shell::EmbeddedFile* file = shell::find_embedded_file(path);
+  if (file == nullptr) {
+    send_error(response, 404, "not found");
+    return;
+  }
+  auto bytes = shell::decode_embedded_file(*file);
+  if (!bytes.ok()) {
+    send_error(response, 500, bytes.error());
+    return;
+  }
+  send(response, {200, std::string(shell::content_type_for(path)), std::move(*bytes)});
+}
+
+void HostServer::serve_command(const std::string& name, const httplib::Request& request,
+                               httplib::Response& response) const {
+  auto args = shell::command_args_from_body(request.get_header_value("Content-Type"), request.body);
+  if (!args.ok()) {
+    send_error(response, 400, args.error());
+    return;
+  }
+  auto reply = std::make_shared<std::promise<shell::HttpReply>>();
+  std::future<shell::HttpReply> answered = reply->get_future();
+  shell::dispatch_command(name, std::move(*args),
+                          [reply](shell::HttpReply r) { reply->set_value(std::move(r)); });
+  send(response, answered.get());
+}
+
+void HostServer::serve_shell(const std::string& name, const httplib::Request& request,
+                             httplib::Response& response) {
+  if (name == "events") {
+    send(response, shell::json_reply(shell_.wait_events(kEventWait).dump()));
+    return;
+  }
+  auto args = json_body(request);
+  if (!args.ok()) {
+    send_error(response, 400, args.error());
+    return;
+  }
+  auto result = shell_.call(name, *args);
+  if (!result.ok()) {
+    send_error(response, 400, result.error());
+    return;
+  }
+  send(response, shell::json_reply(result->dump()));
+}
+
+void HostServer::serve_test(const std::string& name, const httplib::Request& request,
+                            httplib::Response& response) {
+  auto body = json_body(request);
+  if (!body.ok()) {
+    send_error(response, 400, body.error());
+    return;
+  }
+  Status done = Err("no test facility " + name);
+  if (name == "answers") done = shell_.add_answers(*body);
+  if (name == "event") done = shell_.push_event(*body);
+  if (!done.ok()) {
+    send_error(response, 400, done.error());
+    return;
+  }
+  send(response, shell::json_reply("null"));
+}
+
+}  // namespace kv::host

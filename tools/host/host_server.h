@@ -1,0 +1,43 @@
+// The command host: the embedded front end, the commands under /ipc/ and the
+// shell facilities under /shell/ over HTTP on 127.0.0.1, for browser tests and
+// headless use. Every request must carry the run's token (the query parameter
+// "token", which also sets a cookie for the page's own requests, the cookie, or
+// the header "X-Korvelanth-Token") and a loopback Host; /test/ scripts the
+// shell's dialogs and drops.
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+
+#include "core/base/result.h"
+#include "tools/host/scripted_shell.h"
+
+namespace kv::host {
+
+class HostServer {
+ public:
+  explicit HostServer(std::string token);
+
+  // Binds 127.0.0.1 on a free port and returns the port.
+  Result<int> bind_loopback();
+  // Serves until the process ends; false when the server failed.
+  bool run();
+
+ private:
+  bool allowed(const httplib::Request& request, httplib::Response& response) const;
+  void serve_file(const std::string& path, httplib::Response& response) const;
+  void serve_command(const std::string& name, const httplib::Request& request,
+                     httplib::Response& response) const;
+  void serve_shell(const std::string& name, const httplib::Request& request,
+                   httplib::Response& response);
+  void serve_test(const std::string& name, const httplib::Request& request,
+                  httplib::Response& response);
+
+  std::string token_;
+  int port_ = 0;
+  httplib::Server server_;
+  ScriptedShell shell_;
+};
+
+}  // namespace kv::host

@@ -1,0 +1,128 @@
+// The page's bridge to the program: commands under /ipc/ and the shell's own
+// facilities under /shell/, over the same paths whether the page came from the
+// desktop program (app://) or from the command host (http://127.0.0.1).
+
+const EXTERNAL_SCHEMES = new Set(['http:', 'https:', 'mailto:', 'tel:']);
+
+async function post(path, body) {
+  const response = await fetch(path, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body,
+  });
+  const type = response.headers.get('Content-Type') || '';
+  if (!response.ok) {
+    throw await response.text();
+  }
+  if (type.startsWith('application/octet-stream')) {
+    return response.arrayBuffer();
+  }
+  return response.json();
+}
+
+// Runs the core's command `name` with the object of named arguments; resolves to
+// the JSON value or an ArrayBuffer, rejects with the core's message string.
+export function invoke(name, args = {}) {
+  return post(`/ipc/${encodeURIComponent(name)}`, JSON.stringify(args));
+}
+
+function shell(facility, args = {}) {
+  return post(`/shell/${facility}`, JSON.stringify(args));
+}
+
+export function setTitle(title) {
+  return shell('set_title', { title });
+}
+
+// Resolves to the chosen file's path, or null when the dialog was cancelled.
+// `filters` is a list of {name, extensions}, extensions without the dot.
+export function openFileDialog(filters = []) {
+  return shell('open_file', { filters });
+}
+
+// Resolves to the chosen folder's path, or null when the dialog was cancelled.
+export function openFolderDialog() {
+  return shell('open_folder');
+}
+
+// A yes/no question; resolves to true when yes was chosen.
+export function ask(message, { title = 'Korvelanth', kind = 'info' } = {}) {
+  return shell('ask', { message, title, kind });
+}
+
+// A message dialog; resolves once it is shown, not when it closes.
+export function message(text, { title = 'Korvelanth' } = {}) {
+  return shell('message', { message: text === undefined ? '' : String(text), title });
+}
+
+export function getVersion() {
+  return shell('version');
+}
+
+const dragListeners = new Set();
+let polling = false;
+
+async function pollShellEvents() {
+  while (dragListeners.size > 0) {
+    let events;
+    try {
+      events = await shell('events');
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      continue;
+    }
+    for (const event of events) {
+      for (const listener of [...dragListeners]) {
+        listener(event);
+      }
+    }
+  }
+  polling = false;
+}
+
+// Calls `listener` with each drag-and-drop event of the window:
+// {type: 'enter', paths, position}, {type: 'over', position},
+// {type: 'drop', paths, position} or {type: 'leave'}; position is {x, y} in
+// page pixels. Returns a function that ends the subscription.
+export function onDragDropEvent(listener) {
+  dragListeners.add(listener);
+  if (!polling) {
+    polling = true;
+    pollShellEvents();
+  }
+  return () => dragListeners.delete(listener);
+}
+
+// Links of the schemes the system handles open outside the program when they
+// ask for a new window (target "_blank", or Ctrl/Shift held).
+function interceptExternalLinks(event) {
+  if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) {
+    return;
+  }
+  const anchor = event.composedPath().find((node) => node instanceof HTMLAnchorElement);
+  if (!anchor || !anchor.href) {
+    return;
+  }
+  if (anchor.target !== '_blank' && !event.ctrlKey && !event.shiftKey) {
+    return;
+  }
+  let url;
+  try {
+    url = new URL(anchor.href);
+  } catch {
+    return;
+  }
+  if (!EXTERNAL_SCHEMES.has(url.protocol)) {
+    return;
+  }
+  event.preventDefault();
+  shell('open_url', { url: url.href }).catch(() => {});
+}
+
+window.addEventListener('click', interceptExternalLinks);
+// The page's alert becomes the shell's message dialog, which does not block the
+// page; confirm becomes the yes/no question and so returns a promise.
+window.alert = (text) => {
+  message(text).catch(() => {});
+};
+window.confirm = (text) => ask(String(text));
