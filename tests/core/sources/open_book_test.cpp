@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "core/sources/nested_temp_dir.h"
@@ -119,6 +120,7 @@ TEST(OpenArchiveTask, FailedOpenTakesTheInnerRarFilesOfTheCurrentBook) {
   ASSERT_FALSE(open_archive_task(book_fixture("missing.cbz"), true));
   auto rar_page = load_page_bytes(4);
   ASSERT_FALSE(rar_page);
+  EXPECT_EQ(rar_page.error(), "Could not open archive");
   auto plain = load_page_bytes(0);
   auto inner_zip = load_page_bytes(1);
   ASSERT_TRUE(plain && inner_zip);
@@ -184,6 +186,63 @@ TEST_F(FolderBook, FolderWithoutImagesChangesNothing) {
   EXPECT_EQ(result.error(), "画像が見つかりませんでした");
   EXPECT_EQ(page_bytes_cache().size(), 1u);
   EXPECT_EQ(current_book_generation(), generation);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Points TMPDIR at a fresh folder for one test.
+class PrivateTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) saved_ = old;
+    tmp_ = std::filesystem::path(::testing::TempDir()) / "nested_tmp";
+    std::filesystem::remove_all(tmp_);
+    std::filesystem::create_directories(tmp_);
+    setenv("TMPDIR", tmp_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("TMPDIR", saved_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    std::filesystem::remove_all(tmp_);
+  }
+
+  std::filesystem::path tmp_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(PrivateTempDir, NestedFolderIsPrivate) {
+  auto pages = open_archive_pages(testing::book_fixture("nested.cbz"), ArchiveKind::kZip);
+  ASSERT_TRUE(pages) << pages.error();
+  const auto info = std::filesystem::status(tmp_ / "Korvelanth_nested");
+  EXPECT_EQ(info.permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  EXPECT_EQ(
+      std::filesystem::status(nested_temp_dir_path()).permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_all);
+}
+
+TEST_F(PrivateTempDir, LinkedNestedFolderIsRefusedAndTheInnerRarSkipped) {
+  const std::filesystem::path elsewhere = tmp_ / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, tmp_ / "Korvelanth_nested");
+  ::testing::internal::CaptureStderr();
+  auto pages = open_archive_pages(testing::book_fixture("nested.cbz"), ArchiveKind::kZip);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(pages) << pages.error();
+  EXPECT_EQ(testing::page_keys(*pages).size(), 4u);  // everything but the inner Rar's page
+  EXPECT_EQ(
+      err,
+      "内部アーカイブをスキップ: vol/1.rar: Too many levels of symbolic links (os error 40)\n");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  clear_archive_caches();  // must not follow the link either
+  EXPECT_TRUE(std::filesystem::exists(tmp_ / "Korvelanth_nested"));
 }
 
 }  // namespace
