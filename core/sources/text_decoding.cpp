@@ -163,4 +163,9 @@ std::string decode_text_bytes(std::string_view bytes) {
   return decode_with_icu(encoding.icu_name, bytes.substr(encoding.bom_length));
 }
 
+std::string decode_text_bytes(const Bytes& bytes) {
+  return decode_text_bytes(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 }  // namespace kv
