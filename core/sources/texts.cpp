@@ -17,7 +17,8 @@ namespace {
 constexpr char kCannotReadFile[] = "ファイルを読めません: ";
 
 bool is_bare_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
 }  // namespace
