@@ -22,8 +22,7 @@ Result<std::string> read_archive_text_task(const std::string& name) {
   if (book->kind == ArchiveKind::kFolder) return read_folder_text(book->path, name);
   auto bytes = read_archive_entry(book->path, book->kind, name);
   if (!bytes) return std::move(bytes).take_error();
-  return decode_text_bytes(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  return decode_text_bytes(*bytes);
 }
 
 }  // namespace kv

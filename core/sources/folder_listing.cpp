@@ -11,6 +11,8 @@
 namespace kv {
 
 Result<FolderListing> FolderListing::open(const std::filesystem::path& folder) {
+  // The system would list the path cut short at the NUL, another folder.
+  if (folder.native().find('\0') != std::string::npos) return Err(os_error_text(EINVAL));
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return Err(os_error_text(errno));
   return FolderListing(dir);

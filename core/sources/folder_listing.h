@@ -21,7 +21,7 @@ struct ListedEntry {
 class FolderListing {
  public:
   // Fails with the file-system error text when `folder` cannot be listed (also
-  // for the empty path and for a path that is not a folder).
+  // for the empty path, a path that is not a folder and one holding a NUL).
   static Result<FolderListing> open(const std::filesystem::path& folder);
 
   FolderListing(FolderListing&& other) noexcept;

@@ -34,7 +34,11 @@ Result<std::vector<std::string>> list_sibling_volumes(const std::string& anchor)
 // Pure text work.
 std::optional<std::string> get_parent_dir(const std::string& path);
 
+// Whether the folder that `path` stands for (folder_of_path) has a subfolder;
+// the first error is the result.
 Result<bool> has_subfolders_task(const std::string& path);
+
+// The volumes beside `anchor`: list_sibling_volumes.
 Result<std::vector<std::string>> list_volumes_task(const std::string& anchor);
 
 // The rows of one folder: folders first, then files, each in natural order of

@@ -129,13 +129,20 @@ std::string decode_with_icu(const char* icu_name, std::string_view bytes) {
   std::vector<UChar> chunk(std::size_t{1} << 14);
   const char* source = bytes.data();
   const char* const source_end = bytes.data() + bytes.size();
+  // A full block may end between the two halves of a surrogate pair: the lead
+  // half then starts the next block, so the pair is turned into one character.
+  std::size_t carried = 0;
   for (;;) {
-    UChar* target = chunk.data();
+    UChar* target = chunk.data() + carried;
     error = U_ZERO_ERROR;
     ucnv_toUnicode(converter.get(), &target, chunk.data() + chunk.size(), &source, source_end,
                    nullptr, /*flush=*/true, &error);
-    append_utf16_as_utf8(out, chunk.data(), static_cast<std::size_t>(target - chunk.data()));
-    if (error != U_BUFFER_OVERFLOW_ERROR) break;
+    const std::size_t count = static_cast<std::size_t>(target - chunk.data());
+    const bool more = error == U_BUFFER_OVERFLOW_ERROR;
+    carried = more && count > 0 && U16_IS_LEAD(chunk[count - 1]) ? 1 : 0;
+    append_utf16_as_utf8(out, chunk.data(), count - carried);
+    if (!more) break;
+    if (carried != 0) chunk[0] = chunk[count - 1];
   }
   // The callback answers every malformed sequence, so a failure here is
   // ICU's own; mark the cut instead of passing the loss over in silence.
@@ -154,6 +161,11 @@ std::string decode_text_bytes(std::string_view bytes) {
   const Encoding& encoding = choose_encoding(bytes);
   if (encoding.icu_name == nullptr) return repair_utf8(bytes);
   return decode_with_icu(encoding.icu_name, bytes.substr(encoding.bom_length));
+}
+
+std::string decode_text_bytes(const Bytes& bytes) {
+  return decode_text_bytes(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace kv

@@ -4,12 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/bytes.h"
+
 namespace kv {
 
 // A UTF-8 byte order mark decides first; otherwise the character-set
 // detector guesses from the whole input, and a UTF-16 byte order mark
 // overrides the guess. Never fails: each malformed sequence becomes U+FFFD.
 std::string decode_text_bytes(std::string_view bytes);
+std::string decode_text_bytes(const Bytes& bytes);
 
 // The WHATWG name of the encoding that decode_text_bytes uses for input
 // without a UTF-8 byte order mark ("UTF-8", "Shift_JIS", "UTF-16LE"...).

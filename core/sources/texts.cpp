@@ -16,13 +16,9 @@ namespace {
 
 constexpr char kCannotReadFile[] = "ファイルを読めません: ";
 
-std::string decode(const Bytes& bytes) {
-  return decode_text_bytes(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 bool is_bare_file_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
 }  // namespace
@@ -70,13 +66,13 @@ Result<std::string> read_folder_text(const std::filesystem::path& folder, const 
   if (!is_bare_file_name(name)) return Err(os_error_text(ENOENT));
   Result<Bytes> bytes = read_whole_file(join_entry(folder, name));
   if (!bytes.ok()) return std::move(bytes).take_error();
-  return decode(*bytes);
+  return decode_text_bytes(*bytes);
 }
 
 Result<std::string> read_text_file_task(const std::string& path) {
   Result<Bytes> bytes = read_whole_file(path);
   if (!bytes.ok()) return Err(kCannotReadFile + bytes.error());
-  return decode(*bytes);
+  return decode_text_bytes(*bytes);
 }
 
 Result<Bytes> read_file_bytes_task(const std::string& path) {

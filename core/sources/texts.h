@@ -33,8 +33,8 @@ Result<std::vector<std::string>> list_folder_texts(const std::filesystem::path& 
 std::vector<std::string> archive_text_names(std::vector<std::string> entry_names);
 
 // The decoded text of the file `name` directly in `folder`, or the bare
-// file-system error text. A name with a folder part is not one of the
-// folder's texts and fails as a missing file.
+// file-system error text. A name with a folder part (or a NUL) is not one of
+// the folder's texts and fails as a missing file.
 Result<std::string> read_folder_text(const std::filesystem::path& folder, const std::string& name);
 
 // The decoded text of the file, or "ファイルを読めません: " and the error text.

@@ -8,6 +8,7 @@
 #include "core/sources/page_caches.h"
 #include "tests/core/commands/test_calls.h"
 #include "tests/core/sources/book_test_support.h"
+#include "tests/core/sources/temp_tree.h"
 
 namespace kv {
 namespace {
@@ -66,6 +67,62 @@ TEST(BookCommands, FolderOpenRepliesItsFolderLast) {
       call("open_folder", {{"path", folder.string()}, {"recursive", false}, {"reset", true}});
   EXPECT_EQ(opened.text, R"({"count":1,"initialIndex":0,"dir":")" + folder.string() + R"("})");
   std::filesystem::remove_all(folder);
+}
+
+// The folder and text commands: their argument keys and reply shapes.
+TEST(BookCommands, FolderAndTextReplies) {
+  testing::TempTree tree;
+  tree.dir("shelf/empty");
+  tree.file("shelf/a.cbz");
+  tree.file("shelf/note.txt", "line\n\"quoted\" 日本語");
+  const std::string shelf = tree.path("shelf");
+  const std::string not_found = "No such file or directory (os error 2)";
+  const struct Case {
+    const char* name;
+    Json args;
+    CommandReply::Kind kind;
+    std::string text;
+  } cases[] = {
+      {"list_tree_dir", {{"path", tree.path("shelf/empty")}}, CommandReply::Kind::kJson, "[]"},
+      {"list_tree_dir",
+       {{"path", tree.path("shelf/a.cbz")}},
+       CommandReply::Kind::kError,
+       "Not a directory (os error 20)"},
+      {"list_volumes",
+       {{"anchor", shelf + "/a.cbz"}},
+       CommandReply::Kind::kJson,
+       "[\"" + shelf + "/a.cbz\",\"" + shelf + "/empty\"]"},
+      {"list_volumes", {{"anchor", "/"}}, CommandReply::Kind::kError, "親フォルダが見つかりません"},
+      {"has_subfolders", {{"path", shelf + "/note.txt"}}, CommandReply::Kind::kJson, "true"},
+      {"has_subfolders", {{"path", shelf + "/empty"}}, CommandReply::Kind::kJson, "false"},
+      {"get_parent_dir", {{"path", "/books/a.zip"}}, CommandReply::Kind::kJson, "\"/books\""},
+      {"get_parent_dir", {{"path", "/"}}, CommandReply::Kind::kJson, "null"},
+      {"read_text_file",
+       {{"path", shelf + "/note.txt"}},
+       CommandReply::Kind::kJson,
+       "\"line\\n\\\"quoted\\\" 日本語\""},
+      {"read_text_file",
+       {{"path", shelf + "/gone.txt"}},
+       CommandReply::Kind::kError,
+       "ファイルを読めません: " + not_found},
+      {"read_file_bytes",
+       {{"path", shelf + "/gone.pdf"}},
+       CommandReply::Kind::kError,
+       "ファイルを読めません: " + not_found},
+      {"list_volumes",
+       {{"path", shelf + "/a.cbz"}},
+       CommandReply::Kind::kError,
+       "invalid args `anchor` for command `list_volumes`: command list_volumes missing required "
+       "key anchor"},
+  };
+  for (const Case& c : cases) {
+    const CommandReply reply = call(c.name, c.args);
+    EXPECT_EQ(reply.kind, c.kind) << c.name << " " << c.args.dump() << ": " << reply.text;
+    EXPECT_EQ(reply.text, c.text) << c.name << " " << c.args.dump();
+  }
+  const CommandReply bytes = call("read_file_bytes", {{"path", shelf + "/note.txt"}});
+  ASSERT_EQ(bytes.kind, CommandReply::Kind::kBytes) << bytes.text;
+  EXPECT_EQ(as_text(bytes.data), "line\n\"quoted\" 日本語");
 }
 
 }  // namespace

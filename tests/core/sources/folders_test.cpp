@@ -312,6 +312,9 @@ TEST_F(TreeRows, EmptyMissingAndNotAFolder) {
   EXPECT_EQ(list_tree_dir_task(tree.path("missing")).error(), kNotFound);
   EXPECT_EQ(list_tree_dir_task(tree.path("f.txt")).error(), kNotAFolder);
   EXPECT_EQ(list_tree_dir_task("").error(), kNotFound);
+  // A NUL would cut the path short: the folder before it is not the one asked for.
+  EXPECT_EQ(list_tree_dir_task(tree.path("empty") + std::string("\0/x", 3)).error(),
+            "Invalid argument (os error 22)");
 }
 
 TEST_F(TreeRows, JsonFormAndPathText) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/sources/archive_texts.h"
 #include "core/sources/page_bytes.h"
 #include "core/sources/page_caches.h"
 
@@ -14,6 +15,13 @@ TEST(LoadPageBytes, BeforeAnyOpenEveryIndexFails) {
     EXPECT_EQ(page.error(), "アーカイブが開かれていません");
   }
   clear_archive_caches();  // with no temporary folder present
+}
+
+TEST(EnclosedTexts, WithoutABookThereAreNone) {
+  Result<std::vector<std::string>> names = list_archive_texts_task();
+  ASSERT_TRUE(names.ok()) << names.error();
+  EXPECT_TRUE(names->empty());
+  EXPECT_EQ(read_archive_text_task("a.txt").error(), "アーカイブが開かれていません");
 }
 
 }  // namespace

@@ -143,6 +143,16 @@ TEST(DecodeTextBytes, ByteOrderMarksAndEdges) {
   for (const BytesCase& c : cases) EXPECT_EQ(decode_text_bytes(c.input), c.expected) << c.name;
 }
 
+// The decoder works in blocks of UTF-16 units; a character outside the BMP
+// must survive at every position, a block boundary included.
+TEST(DecodeTextBytes, SupplementaryCharactersAcrossBlocks) {
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  for (const std::size_t before : {16382U, 16383U, 16384U, 32767U}) {
+    const std::string text = std::string(before, 'a') + emoji + "z";
+    EXPECT_EQ(decode_text_bytes("\xFF\xFE" + encode("UTF-16LE", text)), text) << before;
+  }
+}
+
 TEST(DecodeTextBytes, UndecidedInputStillDecodes) {
   // Valid UTF-8 that the detector may not name reads as UTF-8; other bytes
   // read as windows-1252, which maps every byte.

@@ -55,7 +55,8 @@ TEST_F(FolderTexts, ReadAFolderText) {
   EXPECT_EQ(*read_folder_text(tree.path("book"), "a.txt"), "read me");
   EXPECT_EQ(read_folder_text(tree.path("book"), "b.txt").error(), kNotFound);
   // Only names directly in the folder are its texts.
-  for (const char* name : {"../secret.txt", "", ".", "..", "/etc/hostname"}) {
+  for (const std::string& name :
+       {"../secret.txt"s, ""s, "."s, ".."s, "/etc/hostname"s, "a.txt\0"s, "..\0"s}) {
     EXPECT_EQ(read_folder_text(tree.path("book"), name).error(), kNotFound) << name;
   }
 }
