@@ -5,7 +5,7 @@
 // Usage: node host_e2e.mjs PATH/TO/korvelanth-host
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -16,8 +16,8 @@ import { fileURLToPath } from 'node:url';
 const uiDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
 const { chromium } = createRequire(join(uiDir, 'package.json'))('playwright-core');
 
-function startHost(binary) {
-  const host = spawn(binary, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+function startHost(binary, env) {
+  const host = spawn(binary, [], { stdio: ['ignore', 'pipe', 'inherit'], env });
   return new Promise((resolve, reject) => {
     host.on('error', reject);
     host.on('exit', (code) => reject(new Error(`korvelanth-host exited with ${code}`)));
@@ -59,7 +59,9 @@ function minimalPdf() {
 }
 
 async function main() {
-  const { host, url } = await startHost(process.argv[2]);
+  const work = mkdtempSync(join(tmpdir(), 'korvelanth-e2e-'));
+  // Records go to the test's own folder, never to the user's.
+  const { host, url } = await startHost(process.argv[2], { ...process.env, APPDATA: join(work, 'records') });
   const origin = new URL(url).origin;
   const token = new URL(url).searchParams.get('token');
   const testApi = (path, body) =>
@@ -69,7 +71,7 @@ async function main() {
       body: body === undefined ? undefined : JSON.stringify(body),
     }).then((r) => r.json());
 
-  const userDataDir = mkdtempSync(join(tmpdir(), 'korvelanth-e2e-'));
+  const userDataDir = join(work, 'browser');
   const browser = await chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -124,6 +126,33 @@ async function main() {
       badArgs: 'invalid args `index` for command `get_page`: invalid type: string "a", expected u64',
       missingArg:
         'invalid args `index` for command `get_page`: command get_page missing required key index',
+    });
+
+    // Byte replies arrive as an ArrayBuffer, every byte value intact: a file
+    // read whole, and a page of an opened folder.
+    const allBytes = Buffer.from(Array.from({ length: 512 }, (_, i) => (i * 7) % 256));
+    const bookDir = join(work, 'book');
+    mkdirSync(bookDir);
+    writeFileSync(join(work, 'bytes.bin'), allBytes);
+    writeFileSync(join(bookDir, '001.png'), allBytes.subarray(0, 300));
+    const bytes = await page.evaluate(
+      async ({ file, folder }) => {
+        const shell = await import('/assets/index.js');
+        const asList = (buffer) =>
+          buffer instanceof ArrayBuffer ? Array.from(new Uint8Array(buffer)) : `not bytes: ${buffer}`;
+        const opened = await shell.invoke('open_folder', { path: folder, recursive: false, reset: true });
+        return {
+          file: asList(await shell.invoke('read_file_bytes', { path: file })),
+          opened,
+          page: asList(await shell.invoke('get_page', { index: 0 })),
+        };
+      },
+      { file: join(work, 'bytes.bin'), folder: bookDir },
+    );
+    assert.deepEqual(bytes, {
+      file: Array.from(allBytes),
+      opened: { count: 1, initialIndex: 0, dir: bookDir },
+      page: Array.from(allBytes.subarray(0, 300)),
     });
 
     // Binary files arrive intact: the logo is a 256 x 256 PNG.
@@ -207,10 +236,14 @@ async function main() {
     );
     assert.equal(new URL(page.url()).pathname, '/');
 
-    // Drag-and-drop events reach the page's listeners in order.
+    // Drag-and-drop events reach the page's listeners in order, also past a
+    // listener that throws.
     await page.evaluate(async () => {
       const shell = await import('/assets/index.js');
       window.dragEvents = [];
+      shell.onDragDropEvent(() => {
+        throw new Error('listener failed');
+      });
       shell.onDragDropEvent((event) => window.dragEvents.push(event));
     });
     const paths = ['/books/一.cbz', '/books/two.zip'];
@@ -246,7 +279,7 @@ async function main() {
   } finally {
     await browser.close();
     host.kill();
-    rmSync(userDataDir, { recursive: true, force: true });
+    rmSync(work, { recursive: true, force: true });
   }
 }
 

@@ -73,7 +73,12 @@ async function pollShellEvents() {
     }
     for (const event of events) {
       for (const listener of [...dragListeners]) {
-        listener(event);
+        // One failing listener must neither starve the others nor end the poll.
+        try {
+          listener(event);
+        } catch (error) {
+          console.error('ドラッグ&ドロップの処理に失敗:', error);
+        }
       }
     }
   }
