@@ -61,7 +61,10 @@ function minimalPdf() {
 async function main() {
   const work = mkdtempSync(join(tmpdir(), 'korvelanth-e2e-'));
   // Records go to the test's own folder, never to the user's.
-  const { host, url } = await startHost(process.argv[2], { ...process.env, APPDATA: join(work, 'records') });
+  const { host, url } = await startHost(process.argv[2], {
+    ...process.env,
+    APPDATA: join(work, 'records'),
+  });
   const origin = new URL(url).origin;
   const token = new URL(url).searchParams.get('token');
   const testApi = (path, body) =>
@@ -179,6 +182,8 @@ async function main() {
         confirmed: await confirm('消しますか？'),
         unanswered: await shell.ask('もう一度？'),
         alertReturned: shown === undefined,
+        // Arguments the desktop program refuses are refused here too.
+        badTitle: await shell.setTitle(5).then(() => 'resolved', (message) => message),
       };
     });
     assert.deepEqual(facilities, {
@@ -190,6 +195,7 @@ async function main() {
       confirmed: true,
       unanswered: false,
       alertReturned: true,
+      badTitle: 'title: invalid type: integer `5`, expected a string',
     });
 
     // Links: target "_blank" and Ctrl-clicks of system schemes go to the
