@@ -181,6 +181,7 @@ async function main() {
         yes: await shell.ask('続けますか？', { title: 'Korvelanth', kind: 'info' }),
         confirmed: await confirm('消しますか？'),
         unanswered: await shell.ask('もう一度？'),
+        confirmedNothing: await confirm(),
         alertReturned: shown === undefined,
         // Arguments the desktop program refuses are refused here too.
         badTitle: await shell.setTitle(5).then(() => 'resolved', (message) => message),
@@ -194,6 +195,7 @@ async function main() {
       yes: true,
       confirmed: true,
       unanswered: false,
+      confirmedNothing: false,
       alertReturned: true,
       badTitle: 'title: invalid type: integer `5`, expected a string',
     });
@@ -238,6 +240,7 @@ async function main() {
         ['ask', { message: '続けますか？', title: 'Korvelanth', kind: 'info' }],
         ['ask', { message: '消しますか？', title: 'Korvelanth', kind: 'info' }],
         ['ask', { message: 'もう一度？', title: 'Korvelanth', kind: 'info' }],
+        ['ask', { message: '', title: 'Korvelanth', kind: 'info' }],
       ],
     );
     assert.equal(new URL(page.url()).pathname, '/');
