@@ -141,9 +141,13 @@ async function main() {
     const bytes = await page.evaluate(
       async ({ file, folder }) => {
         const shell = await import('/assets/index.js');
-        const asList = (buffer) =>
-          buffer instanceof ArrayBuffer ? Array.from(new Uint8Array(buffer)) : `not bytes: ${buffer}`;
-        const opened = await shell.invoke('open_folder', { path: folder, recursive: false, reset: true });
+        const asList = (reply) =>
+          reply instanceof ArrayBuffer ? Array.from(new Uint8Array(reply)) : `not bytes: ${reply}`;
+        const opened = await shell.invoke('open_folder', {
+          path: folder,
+          recursive: false,
+          reset: true,
+        });
         return {
           file: asList(await shell.invoke('read_file_bytes', { path: file })),
           opened,
