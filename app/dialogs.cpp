@@ -40,12 +40,12 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
 }
 
 void show_chooser(GtkWindow* parent, GtkFileChooserAction action,
-                  const std::vector<FileFilter>& filters, PathAnswer answer) {
+                  const std::vector<shell::FileFilter>& filters, PathAnswer answer) {
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(shell::kProductName, parent, action, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
-  for (const FileFilter& filter : filters) {
+  for (const shell::FileFilter& filter : filters) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
     for (const std::string& extension : filter.extensions) {
@@ -82,7 +82,7 @@ void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-void show_open_file_dialog(GtkWindow* parent, const std::vector<FileFilter>& filters,
+void show_open_file_dialog(GtkWindow* parent, const std::vector<shell::FileFilter>& filters,
                            PathAnswer answer) {
   show_chooser(parent, GTK_FILE_CHOOSER_ACTION_OPEN, filters, std::move(answer));
 }

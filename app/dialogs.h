@@ -9,17 +9,14 @@
 #include <string>
 #include <vector>
 
-namespace kv::app {
+#include "app/common/facility_args.h"
 
-struct FileFilter {
-  std::string name;
-  std::vector<std::string> extensions;  // without the dot, matched in any case
-};
+namespace kv::app {
 
 using PathAnswer = std::function<void(std::optional<std::string>)>;
 
 // Single selection; the chosen path as path text, or none when cancelled.
-void show_open_file_dialog(GtkWindow* parent, const std::vector<FileFilter>& filters,
+void show_open_file_dialog(GtkWindow* parent, const std::vector<shell::FileFilter>& filters,
                            PathAnswer answer);
 void show_open_folder_dialog(GtkWindow* parent, PathAnswer answer);
 

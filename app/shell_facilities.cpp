@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/common/external_link.h"
+#include "app/common/facility_args.h"
 #include "app/common/identity.h"
 #include "app/dialogs.h"
 
@@ -13,43 +13,6 @@ shell::HttpReply json_value(const Json& value) { return shell::json_reply(value.
 
 shell::HttpReply bad_request(const std::string& message) {
   return shell::text_error_reply(400, message);
-}
-
-// The string `key` of `args`, or `fallback` when absent.
-Result<std::string> string_arg(const Json& args, const char* key,
-                               std::optional<std::string> fallback = std::nullopt) {
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) {
-    if (fallback) return *fallback;
-    return Err(std::string("missing argument ") + key);
-  }
-  auto value = read_json_string(*it);
-  if (!value.ok()) return Err(std::string(key) + ": " + value.error());
-  return value;
-}
-
-Result<std::vector<FileFilter>> filters_arg(const Json& args) {
-  std::vector<FileFilter> filters;
-  auto it = args.find("filters");
-  if (it == args.end() || it->is_null()) return filters;
-  if (!it->is_array()) return Err("filters: " + invalid_type(*it, "a sequence"));
-  for (const Json& item : *it) {
-    if (!item.is_object()) return Err("filters: " + invalid_type(item, "a map"));
-    auto name = string_arg(item, "name");
-    if (!name.ok()) return std::move(name).take_error();
-    FileFilter filter{*name, {}};
-    auto extensions = item.find("extensions");
-    if (extensions == item.end() || !extensions->is_array()) {
-      return Err("filters: every filter needs a list of extensions");
-    }
-    for (const Json& extension : *extensions) {
-      auto text = read_json_string(extension);
-      if (!text.ok()) return Err("extensions: " + text.error());
-      filter.extensions.push_back(*text);
-    }
-    filters.push_back(std::move(filter));
-  }
-  return filters;
 }
 
 shell::HttpReply path_reply(const std::optional<std::string>& path) {
@@ -69,7 +32,7 @@ void ShellFacilities::handle(const std::string& name, const Json& args,
   } else if (name == "version") {
     reply(json_value(shell::kVersion));
   } else if (name == "set_title") {
-    auto title = string_arg(args, "title");
+    auto title = shell::decode_title_args(args);
     if (!title.ok()) {
       reply(bad_request(title.error()));
       return;
@@ -77,40 +40,39 @@ void ShellFacilities::handle(const std::string& name, const Json& args,
     gtk_window_set_title(window_, title->c_str());
     reply(json_value(nullptr));
   } else if (name == "open_file") {
-    auto filters = filters_arg(args);
+    auto filters = shell::decode_open_file_args(args);
     if (!filters.ok()) {
       reply(bad_request(filters.error()));
       return;
     }
     show_open_file_dialog(window_, *filters, [reply](auto path) { reply(path_reply(path)); });
   } else if (name == "open_folder") {
-    show_open_folder_dialog(window_, [reply](auto path) { reply(path_reply(path)); });
-  } else if (name == "ask") {
-    auto message = string_arg(args, "message");
-    auto title = string_arg(args, "title", shell::kProductName);
-    auto kind = string_arg(args, "kind", "info");
-    for (const auto* arg : {&message, &title, &kind}) {
-      if (!arg->ok()) {
-        reply(bad_request(arg->error()));
-        return;
-      }
-    }
-    show_question(window_, *message, *title, *kind, [reply](bool yes) { reply(json_value(yes)); });
-  } else if (name == "message") {
-    auto message = string_arg(args, "message");
-    auto title = string_arg(args, "title", shell::kProductName);
-    if (!message.ok() || !title.ok()) {
-      reply(bad_request(message.ok() ? title.error() : message.error()));
+    Status none = shell::decode_open_folder_args(args);
+    if (!none.ok()) {
+      reply(bad_request(none.error()));
       return;
     }
-    show_message(window_, *message, *title);
+    show_open_folder_dialog(window_, [reply](auto path) { reply(path_reply(path)); });
+  } else if (name == "ask") {
+    auto question = shell::decode_question_args(args);
+    if (!question.ok()) {
+      reply(bad_request(question.error()));
+      return;
+    }
+    show_question(window_, question->message, question->title, question->kind,
+                  [reply](bool yes) { reply(json_value(yes)); });
+  } else if (name == "message") {
+    auto message = shell::decode_message_args(args);
+    if (!message.ok()) {
+      reply(bad_request(message.error()));
+      return;
+    }
+    show_message(window_, message->message, message->title);
     reply(json_value(nullptr));
   } else if (name == "open_url") {
-    auto url = string_arg(args, "url");
-    // Only the schemes the system's browser, mail and telephony handlers take:
-    // the page must not reach file: or program launchers through this.
-    if (!url.ok() || !shell::is_external_link(*url)) {
-      reply(bad_request("only http, https, mailto and tel links open"));
+    auto url = shell::decode_open_url_args(args);
+    if (!url.ok()) {
+      reply(bad_request(url.error()));
       return;
     }
     GError* error = nullptr;

@@ -12,6 +12,10 @@
 namespace kv::app {
 namespace {
 
+// The largest window side a native window can have; a larger saved size would
+// give a broken window instead of the defaults.
+constexpr int kMaxWindowSide = 32767;
+
 Result<int> read_int(const Json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_number_integer()) return Err(std::string("bad ") + key);
@@ -46,7 +50,10 @@ Result<WindowState> read_state(const Json& object) {
     if (!value.ok()) return std::move(value).take_error();
     *field = *value;
   }
-  if (state.width <= 0 || state.height <= 0) return Err("a window size is not positive");
+  if (state.width <= 0 || state.height <= 0 || state.width > kMaxWindowSide ||
+      state.height > kMaxWindowSide) {
+    return Err("a window size is out of range");
+  }
   return state;
 }
 

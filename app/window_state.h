@@ -32,7 +32,7 @@ struct WindowState {
 using WindowStates = std::map<std::string, WindowState>;
 
 // The states in `text`; an error when it is not such a file, or a size is not
-// positive.
+// between 1 and 32767 (the largest native window).
 Result<WindowStates> parse_window_states(const std::string& text);
 std::string format_window_states(const WindowStates& states);
 

@@ -19,7 +19,9 @@ class WindowStateKeeper {
   WindowStateKeeper& operator=(const WindowStateKeeper&) = delete;
 
   // Applies the saved state to the not yet shown window: size, position (when
-  // it lies on a monitor), decorations, maximized and full screen.
+  // it lies on a monitor), decorations, maximized and full screen. A window
+  // saved visible is shown as always; one saved hidden is shown too, since a
+  // hidden window could never be closed and the process would never end.
   void restore();
   // Writes the window's state, keeping other labels' entries in the file.
   void save();

@@ -79,14 +79,16 @@ TEST_F(WindowStateFile, MissingOrDamagedFilesMeanNoState) {
            R"({"main": {"width": 0, "height": 480, )" + valid_rest + "}}",
            R"({"main": {"width": 640.5, "height": 480, )" + valid_rest + "}}",
            R"({"main": {"width": 99999999999, "height": 480, )" + valid_rest + "}}",
+           R"({"main": {"width": 640, "height": 32768, )" + valid_rest + "}}",
+           R"({"main": {"width": 2000000000, "height": 480, )" + valid_rest + "}}",
            R"({"main": {"width": 640, "height": 480, "x": 1, "y": 2, "prev_x": 0, "prev_y": 0,
                "maximized": 1, "visible": true, "decorated": true, "fullscreen": false}})",
        }) {
     write(text);
     EXPECT_TRUE(read_window_states(file()).empty()) << text;
   }
-  write(R"({"main": {"width": 640, "height": 480, )" + valid_rest + "}}");
-  EXPECT_EQ(read_window_states(file()).at("main").width, 640);
+  write(R"({"main": {"width": 32767, "height": 1, )" + valid_rest + "}}");
+  EXPECT_EQ(read_window_states(file()).at("main").width, 32767);
 }
 
 TEST_F(WindowStateFile, CreatesTheFolder) {

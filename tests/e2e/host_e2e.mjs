@@ -5,7 +5,7 @@
 // Usage: node host_e2e.mjs PATH/TO/korvelanth-host
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -16,8 +16,8 @@ import { fileURLToPath } from 'node:url';
 const uiDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
 const { chromium } = createRequire(join(uiDir, 'package.json'))('playwright-core');
 
-function startHost(binary) {
-  const host = spawn(binary, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+function startHost(binary, env) {
+  const host = spawn(binary, [], { stdio: ['ignore', 'pipe', 'inherit'], env });
   return new Promise((resolve, reject) => {
     host.on('error', reject);
     host.on('exit', (code) => reject(new Error(`korvelanth-host exited with ${code}`)));
@@ -59,7 +59,12 @@ function minimalPdf() {
 }
 
 async function main() {
-  const { host, url } = await startHost(process.argv[2]);
+  const work = mkdtempSync(join(tmpdir(), 'korvelanth-e2e-'));
+  // Records go to the test's own folder, never to the user's.
+  const { host, url } = await startHost(process.argv[2], {
+    ...process.env,
+    APPDATA: join(work, 'records'),
+  });
   const origin = new URL(url).origin;
   const token = new URL(url).searchParams.get('token');
   const testApi = (path, body) =>
@@ -69,7 +74,7 @@ async function main() {
       body: body === undefined ? undefined : JSON.stringify(body),
     }).then((r) => r.json());
 
-  const userDataDir = mkdtempSync(join(tmpdir(), 'korvelanth-e2e-'));
+  const userDataDir = join(work, 'browser');
   const browser = await chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -126,6 +131,37 @@ async function main() {
         'invalid args `index` for command `get_page`: command get_page missing required key index',
     });
 
+    // Byte replies arrive as an ArrayBuffer, every byte value intact: a file
+    // read whole, and a page of an opened folder.
+    const allBytes = Buffer.from(Array.from({ length: 512 }, (_, i) => (i * 7) % 256));
+    const bookDir = join(work, 'book');
+    mkdirSync(bookDir);
+    writeFileSync(join(work, 'bytes.bin'), allBytes);
+    writeFileSync(join(bookDir, '001.png'), allBytes.subarray(0, 300));
+    const bytes = await page.evaluate(
+      async ({ file, folder }) => {
+        const shell = await import('/assets/index.js');
+        const asList = (reply) =>
+          reply instanceof ArrayBuffer ? Array.from(new Uint8Array(reply)) : `not bytes: ${reply}`;
+        const opened = await shell.invoke('open_folder', {
+          path: folder,
+          recursive: false,
+          reset: true,
+        });
+        return {
+          file: asList(await shell.invoke('read_file_bytes', { path: file })),
+          opened,
+          page: asList(await shell.invoke('get_page', { index: 0 })),
+        };
+      },
+      { file: join(work, 'bytes.bin'), folder: bookDir },
+    );
+    assert.deepEqual(bytes, {
+      file: Array.from(allBytes),
+      opened: { count: 1, initialIndex: 0, dir: bookDir },
+      page: Array.from(allBytes.subarray(0, 300)),
+    });
+
     // Binary files arrive intact: the logo is a 256 x 256 PNG.
     const logo = await page.evaluate(async () => {
       const response = await fetch('/watermark.png');
@@ -149,7 +185,10 @@ async function main() {
         yes: await shell.ask('続けますか？', { title: 'Korvelanth', kind: 'info' }),
         confirmed: await confirm('消しますか？'),
         unanswered: await shell.ask('もう一度？'),
+        confirmedNothing: await confirm(),
         alertReturned: shown === undefined,
+        // Arguments the desktop program refuses are refused here too.
+        badTitle: await shell.setTitle(5).then(() => 'resolved', (message) => message),
       };
     });
     assert.deepEqual(facilities, {
@@ -160,7 +199,9 @@ async function main() {
       yes: true,
       confirmed: true,
       unanswered: false,
+      confirmedNothing: false,
       alertReturned: true,
+      badTitle: 'title: invalid type: integer `5`, expected a string',
     });
 
     // Links: target "_blank" and Ctrl-clicks of system schemes go to the
@@ -203,14 +244,19 @@ async function main() {
         ['ask', { message: '続けますか？', title: 'Korvelanth', kind: 'info' }],
         ['ask', { message: '消しますか？', title: 'Korvelanth', kind: 'info' }],
         ['ask', { message: 'もう一度？', title: 'Korvelanth', kind: 'info' }],
+        ['ask', { message: '', title: 'Korvelanth', kind: 'info' }],
       ],
     );
     assert.equal(new URL(page.url()).pathname, '/');
 
-    // Drag-and-drop events reach the page's listeners in order.
+    // Drag-and-drop events reach the page's listeners in order, also past a
+    // listener that throws.
     await page.evaluate(async () => {
       const shell = await import('/assets/index.js');
       window.dragEvents = [];
+      shell.onDragDropEvent(() => {
+        throw new Error('listener failed');
+      });
       shell.onDragDropEvent((event) => window.dragEvents.push(event));
     });
     const paths = ['/books/一.cbz', '/books/two.zip'];
@@ -246,7 +292,7 @@ async function main() {
   } finally {
     await browser.close();
     host.kill();
-    rmSync(userDataDir, { recursive: true, force: true });
+    rmSync(work, { recursive: true, force: true });
   }
 }
 

@@ -1,6 +1,8 @@
 #include "tools/host/scripted_shell.h"
 
-#include "app/common/external_link.h"
+#include <optional>
+
+#include "app/common/facility_args.h"
 #include "app/common/identity.h"
 
 namespace kv::host {
@@ -16,18 +18,27 @@ Json take_answer(std::deque<Json>& answers, Json fallback) {
 bool is_path_or_null(const Json& value) { return value.is_string() || value.is_null(); }
 bool is_boolean(const Json& value) { return value.is_boolean(); }
 
+// Why the desktop program would refuse the call, or nothing when it would not.
+std::optional<std::string> refusal(const std::string& name, const Json& args) {
+  auto why = [](const auto& decoded) -> std::optional<std::string> {
+    if (decoded.ok()) return std::nullopt;
+    return decoded.error();
+  };
+  if (name == "set_title") return why(shell::decode_title_args(args));
+  if (name == "open_file") return why(shell::decode_open_file_args(args));
+  if (name == "open_folder") return why(shell::decode_open_folder_args(args));
+  if (name == "ask") return why(shell::decode_question_args(args));
+  if (name == "message") return why(shell::decode_message_args(args));
+  if (name == "open_url") return why(shell::decode_open_url_args(args));
+  return "Shell facility " + name + " not found";
+}
+
 }  // namespace
 
 Result<Json> ScriptedShell::call(const std::string& name, const Json& args) {
   if (name == "version") return Json(shell::kVersion);
+  if (auto why = refusal(name, args)) return Err(*why);
   std::lock_guard lock(mutex_);
-  if (name == "open_url") {
-    std::string url = args.is_object() ? args.value("url", "") : "";
-    if (!shell::is_external_link(url)) return Err("only http, https, mailto and tel links open");
-  } else if (name != "set_title" && name != "open_file" && name != "open_folder" && name != "ask" &&
-             name != "message") {
-    return Err("Shell facility " + name + " not found");
-  }
   calls_.push_back(Json{{"facility", name}, {"args", args}});
   if (name == "open_file") return take_answer(open_file_answers_, nullptr);
   if (name == "open_folder") return take_answer(open_folder_answers_, nullptr);

@@ -18,9 +18,9 @@ namespace kv::host {
 class ScriptedShell {
  public:
   // Answers the facility `name` (set_title, open_file, open_folder, ask,
-  // message, version, open_url) the way the desktop program would, taking
-  // dialog answers from the scripted queues: a dialog without one is
-  // cancelled, a question without one is answered no.
+  // message, version, open_url) the way the desktop program would, refusing
+  // the same arguments and taking dialog answers from the scripted queues: a
+  // dialog without one is cancelled, a question without one is answered no.
   Result<Json> call(const std::string& name, const Json& args);
 
   // Waits up to `timeout` for events; returns the queued ones (maybe none).

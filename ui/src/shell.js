@@ -50,9 +50,14 @@ export function ask(message, { title = 'Korvelanth', kind = 'info' } = {}) {
   return shell('ask', { message, title, kind });
 }
 
+// What alert(text) and confirm(text) show: no argument shows nothing.
+function dialogText(text) {
+  return text === undefined ? '' : String(text);
+}
+
 // A message dialog; resolves once it is shown, not when it closes.
 export function message(text, { title = 'Korvelanth' } = {}) {
-  return shell('message', { message: text === undefined ? '' : String(text), title });
+  return shell('message', { message: dialogText(text), title });
 }
 
 export function getVersion() {
@@ -73,7 +78,12 @@ async function pollShellEvents() {
     }
     for (const event of events) {
       for (const listener of [...dragListeners]) {
-        listener(event);
+        // One failing listener must neither starve the others nor end the poll.
+        try {
+          listener(event);
+        } catch (error) {
+          console.error('ドラッグ&ドロップの処理に失敗:', error);
+        }
       }
     }
   }
@@ -125,4 +135,4 @@ window.addEventListener('click', interceptExternalLinks);
 window.alert = (text) => {
   message(text).catch(() => {});
 };
-window.confirm = (text) => ask(String(text));
+window.confirm = (text) => ask(dialogText(text));
