@@ -167,8 +167,10 @@ class SevenZipWalk {
     if (!handle) {
       return Err(kNotEnoughMemoryText);
     }
+    // The 7z format alone, with no outer stream filters: some of those hand
+    // the data to an outside program (lrzip, grzip), and a 7z book is never
+    // wrapped in another compression.
     archive_read_support_format_7zip(handle.get());
-    archive_read_support_filter_all(handle.get());
     return handle;
   }
 

@@ -22,8 +22,6 @@ constexpr std::array<char16_t, 128> kCp437High = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-}  // namespace
-
 std::string decode_cp437(std::string_view raw) {
   std::string text;
   text.reserve(raw.size());
@@ -37,6 +35,8 @@ std::string decode_cp437(std::string_view raw) {
   }
   return text;
 }
+
+}  // namespace
 
 std::string decode_entry_name(std::string_view raw, bool utf8_flag) {
   return utf8_flag ? repair_utf8(raw) : decode_cp437(raw);

@@ -7,8 +7,6 @@
 
 namespace kv::zip {
 
-std::string decode_cp437(std::string_view raw);
-
 std::string decode_entry_name(std::string_view raw, bool utf8_flag);
 
 }  // namespace kv::zip

@@ -11,13 +11,11 @@
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
+#include "core/sources/entry_size_limit.h"
 #include "core/sources/zip/byte_source.h"
 #include "core/sources/zip/central_directory.h"
 
 namespace kv::zip {
-
-// Entries larger than this are refused rather than read into memory.
-inline constexpr std::uint64_t kMaxEntryBytes = std::uint64_t{8} << 30;
 
 // An entry that passed the checks of ZipArchive::open_entry.
 struct OpenedEntry {
@@ -47,6 +45,8 @@ class ZipArchive {
   Result<OpenedEntry> open_entry(std::size_t index) const;
 
   // The entry's decoded bytes, checked against the declared size and CRC-32.
+  // A declared size above kMaxEntryBytes is refused before anything is read:
+  // "unsupported Zip archive: Entry is too large to hold in memory".
   Result<Bytes> read(const OpenedEntry& opened) const;
 
  private:

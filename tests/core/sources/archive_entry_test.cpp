@@ -9,6 +9,7 @@
 
 #include "core/sources/rar_reader.h"
 #include "core/sources/sevenz_reader.h"
+#include "core/sources/zip_reader.h"
 #include "tests/core/sources/archive_fixtures.h"
 
 namespace kv {
@@ -80,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Names, SanitizeEntryName,
                                            SanitizeCase{std::string("a\0b.rar", 7), "a_b.rar"}));
 
 TEST(ListArchiveEntries, DispatchesByKind) {
+  auto zip = list_archive_entries(archive_fixture("book.cbz"), ArchiveKind::kZip);
+  ASSERT_TRUE(zip.ok()) << zip.error();
+  EXPECT_EQ(zip.value(), list_zip_entries(archive_fixture("book.cbz")).value());
+  EXPECT_EQ(zip.value().size(), 6U);
+
   auto rar = list_archive_entries(archive_fixture("solid.cbr"), ArchiveKind::kRar);
   ASSERT_TRUE(rar.ok()) << rar.error();
   EXPECT_EQ(rar.value(), list_rar_entries(archive_fixture("solid.cbr")).value());
@@ -125,29 +131,37 @@ const std::string kSource = (archive_fixture("src") / "book").string();
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReadArchiveEntry,
-    ::testing::Values(ReadCase{"Rar", archive_fixture("solid.cbr"), ArchiveKind::kRar,
-                               "book/img/010.jpg", nullptr, "book/img/010.jpg"},
-                      ReadCase{"SevenZip", archive_fixture("multiblock.7z"), ArchiveKind::kSevenZip,
-                               "book/notes.txt", nullptr, "book/notes.txt"},
-                      // A folder page's name is its full path; the book path plays no part.
-                      ReadCase{"Folder", "/nonexistent", ArchiveKind::kFolder,
-                               kSource + "/img/002.png", nullptr, "book/img/002.png"},
-                      ReadCase{"FolderEmptyFile", "", ArchiveKind::kFolder, kSource + "/empty.txt",
-                               nullptr, "book/empty.txt"},
-                      ReadCase{"RarMissingFile", archive_fixture("absent.cbr"), ArchiveKind::kRar,
-                               "x", "Could not open archive", nullptr},
-                      ReadCase{"RarAbsentEntry", archive_fixture("solid.cbr"), ArchiveKind::kRar,
-                               "x", "エントリが見つかりません", nullptr},
-                      ReadCase{"SevenZipMissingFile", archive_fixture("absent.7z"),
-                               ArchiveKind::kSevenZip, "x",
-                               "No such file or directory (os error 2)", nullptr},
-                      ReadCase{"SevenZipAbsentEntry", archive_fixture("solid.cb7"),
-                               ArchiveKind::kSevenZip, "x", "エントリが見つかりません", nullptr},
-                      ReadCase{"FolderMissingFile", kSource, ArchiveKind::kFolder,
-                               kSource + "/absent.jpg", "No such file or directory (os error 2)",
-                               nullptr},
-                      ReadCase{"FolderDirectory", kSource, ArchiveKind::kFolder, kSource + "/img",
-                               "Is a directory (os error 21)", nullptr}),
+    ::testing::Values(
+        ReadCase{"Zip", archive_fixture("book.cbz"), ArchiveKind::kZip, "book/本文.jpg", nullptr,
+                 "book/本文.jpg"},
+        ReadCase{"Rar", archive_fixture("solid.cbr"), ArchiveKind::kRar, "book/img/010.jpg",
+                 nullptr, "book/img/010.jpg"},
+        ReadCase{"SevenZip", archive_fixture("multiblock.7z"), ArchiveKind::kSevenZip,
+                 "book/notes.txt", nullptr, "book/notes.txt"},
+        // A folder page's name is its full path; the book path plays no part.
+        ReadCase{"Folder", "/nonexistent", ArchiveKind::kFolder, kSource + "/img/002.png", nullptr,
+                 "book/img/002.png"},
+        ReadCase{"FolderEmptyFile", "", ArchiveKind::kFolder, kSource + "/empty.txt", nullptr,
+                 "book/empty.txt"},
+        // A Zip book's errors carry no prefix when an entry is read.
+        ReadCase{"ZipMissingFile", archive_fixture("absent.cbz"), ArchiveKind::kZip, "x",
+                 "No such file or directory (os error 2)", nullptr},
+        ReadCase{"ZipNotAnArchive", archive_fixture("not_an_archive.7z"), ArchiveKind::kZip, "x",
+                 "invalid Zip archive: Could not find central directory end", nullptr},
+        ReadCase{"ZipAbsentEntry", archive_fixture("book.cbz"), ArchiveKind::kZip, "x",
+                 "specified file not found in archive", nullptr},
+        ReadCase{"RarMissingFile", archive_fixture("absent.cbr"), ArchiveKind::kRar, "x",
+                 "Could not open archive", nullptr},
+        ReadCase{"RarAbsentEntry", archive_fixture("solid.cbr"), ArchiveKind::kRar, "x",
+                 "エントリが見つかりません", nullptr},
+        ReadCase{"SevenZipMissingFile", archive_fixture("absent.7z"), ArchiveKind::kSevenZip, "x",
+                 "No such file or directory (os error 2)", nullptr},
+        ReadCase{"SevenZipAbsentEntry", archive_fixture("solid.cb7"), ArchiveKind::kSevenZip, "x",
+                 "エントリが見つかりません", nullptr},
+        ReadCase{"FolderMissingFile", kSource, ArchiveKind::kFolder, kSource + "/absent.jpg",
+                 "No such file or directory (os error 2)", nullptr},
+        ReadCase{"FolderDirectory", kSource, ArchiveKind::kFolder, kSource + "/img",
+                 "Is a directory (os error 21)", nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Calls share nothing: several threads reading the same Rar and 7z files at

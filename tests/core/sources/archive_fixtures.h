@@ -1,4 +1,5 @@
-// Paths of the generated Rar and 7z fixtures and the files they were built from.
+// Paths of the generated Rar, 7z and Zip fixtures and the files they were built
+// from.
 #pragma once
 
 #include <filesystem>

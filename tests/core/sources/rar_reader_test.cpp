@@ -148,6 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "book/img/001.jpg", "Password for encrypted archive not specified"},
         ErrorCase{"Rar4DamagedData", "rar4_damaged.rar", Operation::kRead, "pages/001.jpg",
                   "File CRC error"},
+        // A damaged header is met while reading headers: the read-phase text, alone.
+        ErrorCase{"DamagedHeaderList", "header_damaged.rar", Operation::kList, "",
+                  "File header damaged"},
+        ErrorCase{"DamagedHeaderRead", "header_damaged.rar", Operation::kRead, "x",
+                  "File header damaged"},
+        ErrorCase{"Rar4DamagedHeaderList", "rar4_header_damaged.rar", Operation::kList, "",
+                  "File header damaged"},
         ErrorCase{"MissingVolumeRead", "missing_volume/set.part1.rar", Operation::kRead,
                   "vol/big.bin", "Could not open next volume"},
         ErrorCase{"MissingVolumeList", "missing_volume/set.part1.rar", Operation::kList, "",

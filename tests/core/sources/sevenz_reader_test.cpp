@@ -165,6 +165,22 @@ TEST(SevenZipDamage, OtherBlocksStillRead) {
   EXPECT_EQ(failures, 1);
 }
 
+// Data that starts like another compressed stream is just not a 7z archive:
+// it is never handed to a decompressor, let alone to an outside program.
+TEST(SevenZipMemory, OtherStreamFormatsAreNotUnwrapped) {
+  const std::string text = "this is plain text, not an archive";
+  auto plain = list_7z_entries_from_bytes(Bytes(text.begin(), text.end()));
+  ASSERT_FALSE(plain.ok());
+  for (const std::string& magic : {std::string("\x1F\x8B\x08\0", 4), std::string("LRZI\0\x06", 6),
+                                   std::string("GRZipII\0\x02\x04:)", 12)}) {
+    Bytes input(magic.begin(), magic.end());
+    input.insert(input.end(), text.begin(), text.end());
+    auto listing = list_7z_entries_from_bytes(input);
+    ASSERT_FALSE(listing.ok());
+    EXPECT_EQ(listing.error(), plain.error());
+  }
+}
+
 TEST(SevenZipMemory, EmptyAndTinyInputsFailToOpen) {
   const std::vector<Bytes> inputs = {{}, {'7', 'z'}, {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C}};
   for (const Bytes& input : inputs) {

@@ -221,6 +221,8 @@ TEST_P(ZipOver, ReadingErrors) {
       {"bad_crc_stored.zip", "text.txt", "invalid Zip archive: CRC-32 checksum mismatch"},
       {"bad_crc_deflate.zip", "text.txt", "invalid Zip archive: CRC-32 checksum mismatch"},
       {"stored_sizes_differ.zip", "data.bin", "invalid Zip archive: Stored entry's sizes differ"},
+      {"over_limit.zip", "data.bin",
+       "unsupported Zip archive: Entry is too large to hold in memory"},
       {"huge_size_zip64.zip", "data.bin",
        "unsupported Zip archive: Entry is too large to hold in memory"},
   };
@@ -233,7 +235,7 @@ TEST_P(ZipOver, ReadingErrors) {
 
 // Damaged data of every method fails as damaged, never as wrong bytes: the
 // compressed data cut in half, a declared size one byte short or long, and a
-// declared size near 4 GiB (which must not be allocated).
+// declared size just under the 1 GiB entry limit (which must not be allocated).
 TEST_P(ZipOver, DamagedDataOfEveryMethodIsAnError) {
   for (const char* method : {"deflate", "deflate64", "bzip2", "lzma", "zstd", "xz"}) {
     for (const char* damage : {"truncated_", "short_size_", "long_size_", "huge_size_"}) {
