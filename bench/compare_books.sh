@@ -5,6 +5,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=tool_timing.sh
+source "$root/bench/tool_timing.sh"
 build=${1:-$root/build/default}
 runs=${RUNS:-20}
 
@@ -14,14 +16,7 @@ sevenzip=$(command -v 7zz || command -v 7z)
 
 "$build/bench/books_bench" --benchmark_format=console
 
-# Mean wall time of one run of the command, in microseconds.
-time_us() {
-  local start end
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null; done
-  end=$(date +%s%N)
-  echo $(((end - start) / runs / 1000))
-}
+time_us() { mean_us "$runs" "$@"; }
 
 printf '\n%-34s %12s\n' "standard tool" "time (us)"
 printf '%-34s %12s\n' "process start (true)" "$(time_us /bin/true)"

@@ -7,6 +7,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=tool_timing.sh
+source "$root/bench/tool_timing.sh"
 bench=${1:-$root/build/default/bench/folders_bench}
 [ -x "$bench" ] || { echo "no benchmark program at $bench (cmake --preset default && cmake --build --preset default)" >&2; exit 1; }
 
@@ -18,15 +20,7 @@ mkdir -p "$data"
 KV_BENCH_DATA=$data "$bench" --benchmark_format=json --benchmark_out="$work/ours.json" \
   --benchmark_out_format=json >/dev/null
 
-# Mean wall time of one run of a command, in microseconds.
-time_tool() {
-  local runs=50 start end i
-  "$@" >/dev/null 2>&1
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1; done
-  end=$(date +%s%N)
-  echo $(((end - start) / runs / 1000))
-}
+time_tool() { mean_us 50 "$@"; }
 
 start_up=$(time_tool /bin/true)
 ls_f=$(time_tool ls -f "$data/flat")

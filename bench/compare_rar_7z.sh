@@ -6,6 +6,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=tool_timing.sh
+source "$root/bench/tool_timing.sh"
 build=${1:-$root/build/default}
 runs=${RUNS:-5}
 sevenzip=$(command -v 7zz || command -v 7z)
@@ -24,11 +26,7 @@ our_ms() {
 
 # Mean wall time in ms of a command over $runs runs, output discarded.
 tool_ms() {
-  local start end
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1; done
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) -v n="$runs" 'BEGIN { printf "%.3f", ns / n / 1e6 }'
+  awk -v us="$(mean_us "$runs" "$@")" 'BEGIN { printf "%.3f", us / 1000 }'
 }
 
 printf '%-26s %10s %10s %8s  %s\n' benchmark "ours ms" "tool ms" ratio tool

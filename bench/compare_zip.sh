@@ -5,6 +5,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=tool_timing.sh
+source "$root/bench/tool_timing.sh"
 build=${1:-$root/build/default}
 runs=${RUNS:-20}
 
@@ -13,14 +15,7 @@ books=$build/bench/books
 
 ours=$("$build/bench/zip_reader_bench" --benchmark_format=csv 2>/dev/null)
 
-# Mean wall time of one run of the command, in microseconds.
-time_us() {
-  local start end
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null; done
-  end=$(date +%s%N)
-  echo $(((end - start) / runs / 1000))
-}
+time_us() { mean_us "$runs" "$@"; }
 
 # Our time for a benchmark name, in microseconds (the benchmarks report µs).
 ours_us() {
