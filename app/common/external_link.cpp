@@ -1,7 +1,9 @@
 #include "app/common/external_link.h"
 
+#include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "core/base/ascii.h"
 
 namespace kv::shell {
 
@@ -10,15 +12,8 @@ bool is_external_link(std::string_view url) {
   auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view scheme = url.substr(0, colon);
-  for (std::string_view known : kSchemes) {
-    if (scheme.size() != known.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < known.size() && same; ++i) {
-      same = std::tolower(static_cast<unsigned char>(scheme[i])) == known[i];
-    }
-    if (same) return true;
-  }
-  return false;
+  return std::any_of(kSchemes.begin(), kSchemes.end(),
+                     [&](std::string_view known) { return equals_ascii_nocase(scheme, known); });
 }
 
 }  // namespace kv::shell

@@ -8,49 +8,49 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
-// Length of the valid sequence at `pos`, or 0 with `consumed` set to the
-// length of the maximal ill-formed subpart (at least 1).
-std::size_t valid_sequence_length(std::string_view s, std::size_t pos, std::size_t& consumed) {
+}  // namespace
+
+Utf8Char decode_utf8_char(std::string_view s, std::size_t pos) {
+  constexpr char32_t kInvalid = 0xFFFD;
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
   const std::uint8_t lead = byte(pos);
-  consumed = 1;
-  if (lead < 0x80) return 1;
+  if (lead < 0x80) return {lead, 1, true};
   std::size_t need = 0;
   std::uint8_t lower = 0x80;
   std::uint8_t upper = 0xBF;
+  char32_t cp = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
     need = 1;
+    cp = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     need = 2;
+    cp = lead & 0x0F;
     if (lead == 0xE0) lower = 0xA0;
     if (lead == 0xED) upper = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     need = 3;
+    cp = lead & 0x07;
     if (lead == 0xF0) lower = 0x90;
     if (lead == 0xF4) upper = 0x8F;
   } else {
-    return 0;
+    return {kInvalid, 1, false};
   }
   for (std::size_t i = 1; i <= need; ++i) {
-    if (pos + i >= s.size()) return 0;
+    if (pos + i >= s.size()) return {kInvalid, i, false};
     const std::uint8_t b = byte(pos + i);
-    if (b < lower || b > upper) return 0;
+    if (b < lower || b > upper) return {kInvalid, i, false};
     lower = 0x80;
     upper = 0xBF;
-    consumed = i + 1;
+    cp = (cp << 6) | (b & 0x3F);
   }
-  return need + 1;
+  return {cp, need + 1, true};
 }
 
-}  // namespace
-
 bool is_valid_utf8(std::string_view bytes) {
-  std::size_t pos = 0;
-  std::size_t consumed = 0;
-  while (pos < bytes.size()) {
-    const std::size_t length = valid_sequence_length(bytes, pos, consumed);
-    if (length == 0) return false;
-    pos += length;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const Utf8Char c = decode_utf8_char(bytes, pos);
+    if (!c.valid) return false;
+    pos += c.length;
   }
   return true;
 }
@@ -59,17 +59,14 @@ std::string repair_utf8(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() + 8);
-  std::size_t pos = 0;
-  std::size_t consumed = 0;
-  while (pos < bytes.size()) {
-    const std::size_t length = valid_sequence_length(bytes, pos, consumed);
-    if (length == 0) {
-      out += kReplacement;
-      pos += consumed;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const Utf8Char c = decode_utf8_char(bytes, pos);
+    if (c.valid) {
+      out.append(bytes.substr(pos, c.length));
     } else {
-      out.append(bytes.substr(pos, length));
-      pos += length;
+      out += kReplacement;
     }
+    pos += c.length;
   }
   return out;
 }

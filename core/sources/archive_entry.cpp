@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/base/ascii.h"
 #include "core/sources/rar_reader.h"
 #include "core/sources/sevenz_reader.h"
 #include "core/sources/whole_file.h"
@@ -11,16 +12,6 @@ namespace kv {
 namespace {
 
 constexpr char kUnsupportedFormat[] = "対応していないファイル形式です（Zip/Rar/7z）";
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return lower;
-}
 
 struct Extension {
   std::string_view suffix;
@@ -39,16 +30,15 @@ constexpr std::array<Extension, 6> kExtensions{{
 }  // namespace
 
 Result<ArchiveKind> detect_format(std::string_view name) {
-  const std::string lower = ascii_lower(name);
   // Longer than three bytes: a bare ".zip" counts, ".7z" is the one
   // three-byte name that does.
-  if (lower.size() > 3) {
+  if (name.size() > 3) {
     for (const Extension& extension : kExtensions) {
-      if (lower.ends_with(extension.suffix)) {
+      if (ends_with_ascii_nocase(name, extension.suffix)) {
         return extension.kind;
       }
     }
-  } else if (lower == ".7z") {
+  } else if (equals_ascii_nocase(name, ".7z")) {
     return ArchiveKind::kSevenZip;
   }
   return Err(kUnsupportedFormat);

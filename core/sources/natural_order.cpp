@@ -3,57 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/base/ascii.h"
+#include "core/base/utf8.h"
+
 namespace kv {
 
 namespace {
 
 using u128 = unsigned __int128;
-
-struct Char {
-  char32_t code_point;
-  std::size_t length;  // bytes taken from the input
-};
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The character at `pos`. An ill-formed sequence yields U+FFFD over its
-// maximal subpart, so names compare as their path text does.
-Char char_at(std::string_view s, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t lead = byte(pos);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t need = 0;
-  std::uint8_t lower = 0x80;
-  std::uint8_t upper = 0xBF;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) lower = 0xA0;
-    if (lead == 0xED) upper = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    cp = lead & 0x07;
-    if (lead == 0xF0) lower = 0x90;
-    if (lead == 0xF4) upper = 0x8F;
-  } else {
-    return {kReplacement, 1};
-  }
-  for (std::size_t i = 1; i <= need; ++i) {
-    if (pos + i >= s.size()) return {kReplacement, i};
-    const std::uint8_t b = byte(pos + i);
-    if (b < lower || b > upper) return {kReplacement, i};
-    lower = 0x80;
-    upper = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return {cp, need + 1};
-}
-
-char32_t ascii_lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 bool is_digit_byte(std::string_view s, std::size_t pos) { return s[pos] >= '0' && s[pos] <= '9'; }
 
@@ -97,18 +54,6 @@ std::size_t common_start(std::string_view a, std::string_view b) {
   return pos;
 }
 
-bool ends_with_ascii_nocase(std::string_view name, std::string_view lower_suffix) {
-  if (name.size() < lower_suffix.size()) return false;
-  const std::string_view tail = name.substr(name.size() - lower_suffix.size());
-  for (std::size_t i = 0; i < tail.size(); ++i) {
-    if (ascii_lower(static_cast<unsigned char>(tail[i])) !=
-        static_cast<unsigned char>(lower_suffix[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 template <std::size_t N>
 bool ends_with_any(std::string_view name, const std::string_view (&suffixes)[N]) {
   for (std::string_view suffix : suffixes) {
@@ -146,8 +91,8 @@ std::weak_ordering natural_compare(std::string_view a, std::string_view b) {
       j += y.length;
       continue;
     }
-    const Char x = char_at(a, i);
-    const Char y = char_at(b, j);
+    const Utf8Char x = decode_utf8_char(a, i);
+    const Utf8Char y = decode_utf8_char(b, j);
     const char32_t cx = ascii_lower(x.code_point);
     const char32_t cy = ascii_lower(y.code_point);
     if (cx != cy) return cx < cy ? std::weak_ordering::less : std::weak_ordering::greater;
