@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/file_descriptor.h"
 #include "core/base/fs_error.h"
 #include "core/base/path_text.h"
 
@@ -15,18 +16,6 @@ namespace {
 
 Status fail(const std::string& what, const std::filesystem::path& path, int error) {
   return Err(what + " " + path_text(path) + ": " + os_error_text(error));
-}
-
-Status write_all(int fd, std::string_view contents) {
-  while (!contents.empty()) {
-    ssize_t written = ::write(fd, contents.data(), contents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return Err(os_error_text(errno));
-    }
-    contents.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/base/file_descriptor.h"
 #include "core/base/fs_error.h"
 
 namespace kv {
@@ -58,20 +59,12 @@ Result<std::filesystem::path> write_nested_temp_file(const std::string& file_nam
   auto dir = create_nested_temp_dir();
   if (!dir) return std::move(dir).take_error();
   const std::filesystem::path file = *dir / file_name;
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Err(os_error_text(errno));
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = write(fd, data.data() + written, data.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      close(fd);
-      return Err(os_error_text(error));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0) return Err(os_error_text(errno));
+  UniqueFd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return Err(os_error_text(errno));
+  const Status written = write_all(
+      fd.get(), std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  if (!written) return Err(written.error());
+  if (fd.close() != 0) return Err(os_error_text(errno));
   return file;
 }
 

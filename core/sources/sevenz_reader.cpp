@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "core/base/file_descriptor.h"
 #include "core/base/fs_error.h"
 #include "core/base/utf8.h"
 #include "core/sources/entry_size_limit.h"
@@ -28,24 +29,6 @@ struct ArchiveFree {
   void operator()(archive* handle) const { archive_read_free(handle); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // libarchive leaves the text out for some failures.
 std::string describe(archive* handle) {
@@ -72,7 +55,7 @@ bool is_directory(archive_entry* entry) { return archive_entry_filetype(entry) =
 class SevenZipWalk {
  public:
   static Result<SevenZipWalk> over_file(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
       return Err(os_error_text(errno));
     }
@@ -102,7 +85,7 @@ class SevenZipWalk {
     if (archive_read_open_memory(handle->get(), data.data(), data.size()) != ARCHIVE_OK) {
       return Err(describe(handle->get()));
     }
-    return start(FileDescriptor(), std::move(handle.value()));
+    return start(UniqueFd(), std::move(handle.value()));
   }
 
   // The current entry, or null past the last one.
@@ -158,8 +141,7 @@ class SevenZipWalk {
   }
 
  private:
-  SevenZipWalk(FileDescriptor fd, ArchivePtr handle)
-      : fd_(std::move(fd)), archive_(std::move(handle)) {}
+  SevenZipWalk(UniqueFd fd, ArchivePtr handle) : fd_(std::move(fd)), archive_(std::move(handle)) {}
 
   static Result<ArchivePtr> new_reader() {
     use_utf8_ctype_locale();
@@ -176,7 +158,7 @@ class SevenZipWalk {
 
   // The first header read is where libarchive parses the archive's headers,
   // so it belongs to opening.
-  static Result<SevenZipWalk> start(FileDescriptor fd, ArchivePtr handle) {
+  static Result<SevenZipWalk> start(UniqueFd fd, ArchivePtr handle) {
     SevenZipWalk walk(std::move(fd), std::move(handle));
     auto first = walk.advance();
     if (!first.ok()) {
@@ -185,7 +167,7 @@ class SevenZipWalk {
     return walk;
   }
 
-  FileDescriptor fd_;  // declared before archive_: the reader is freed first
+  UniqueFd fd_;  // declared before archive_: the reader is freed first
   ArchivePtr archive_;
   archive_entry* entry_ = nullptr;
 };

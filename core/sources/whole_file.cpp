@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "core/base/file_descriptor.h"
 #include "core/base/fs_error.h"
 
 namespace kv {
@@ -54,13 +55,11 @@ Result<Bytes> read_open_file_guarded(int fd) {
 }  // namespace
 
 Result<Bytes> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     return Err(os_error_text(errno));
   }
-  Result<Bytes> bytes = read_open_file_guarded(fd);
-  close(fd);
-  return bytes;
+  return read_open_file_guarded(fd.get());
 }
 
 }  // namespace kv

@@ -39,31 +39,18 @@ Result<std::span<const std::uint8_t>> MemorySource::view(std::uint64_t offset, s
 }
 
 Result<FileSource> FileSource::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     return Err(os_error_text(errno));
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return Err(os_error_text(error));
+  if (::fstat(fd.get(), &info) != 0) {
+    return Err(os_error_text(errno));
   }
   if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
     return Err(os_error_text(EISDIR));
   }
-  return FileSource(fd, static_cast<std::uint64_t>(info.st_size));
-}
-
-FileSource::FileSource(FileSource&& other) noexcept : fd_(other.fd_), size_(other.size_) {
-  other.fd_ = -1;
-}
-
-FileSource::~FileSource() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-  }
+  return FileSource(std::move(fd), static_cast<std::uint64_t>(info.st_size));
 }
 
 Status FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
@@ -73,7 +60,7 @@ Status FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) co
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t got =
-        ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) {
         continue;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/base/bytes.h"
+#include "core/base/file_descriptor.h"
 #include "core/base/result.h"
 
 namespace kv::zip {
@@ -47,10 +48,9 @@ class FileSource final : public ByteSource {
   // "No such file or directory (os error 2)"; a folder is refused the same way.
   static Result<FileSource> open(const std::filesystem::path& path);
 
-  FileSource(FileSource&& other) noexcept;
+  FileSource(FileSource&& other) noexcept = default;
   FileSource& operator=(FileSource&&) = delete;
   FileSource(const FileSource&) = delete;
-  ~FileSource() override;
 
   std::uint64_t size() const override { return size_; }
   Status read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override;
@@ -58,9 +58,9 @@ class FileSource final : public ByteSource {
                                              Bytes& scratch) const override;
 
  private:
-  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  FileSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
 
-  int fd_;
+  UniqueFd fd_;
   std::uint64_t size_;
 };
 

@@ -1,0 +1,47 @@
+// An owned POSIX file descriptor, and writing a whole buffer to one.
+#pragma once
+
+#include <unistd.h>
+
+#include <string_view>
+#include <utility>
+
+#include "core/base/result.h"
+
+namespace kv {
+
+// Closes its descriptor when destroyed; -1 holds nothing.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) noexcept : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { close(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+  // Closes now and gives close(2)'s result (0 when nothing was held), for
+  // writers that must know the data reached the file.
+  int close() noexcept {
+    if (fd_ < 0) return 0;
+    return ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes all of `data`, retrying short and interrupted writes; the system's
+// error text on failure.
+Status write_all(int fd, std::string_view data);
+
+}  // namespace kv
