@@ -4,7 +4,7 @@
 #include <iterator>
 #include <limits>
 
-#include "app/atomic_file.h"
+#include "core/base/atomic_file.h"
 #include "core/base/fs_error.h"
 #include "core/base/json_reader.h"
 #include "core/base/path_text.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/atomic_file.h"
+#include "core/base/atomic_file.h"
 #include "core/base/json_reader.h"
 
 namespace kv::app {

@@ -6,10 +6,10 @@
 
 #include "core/base/result.h"
 
-namespace kv::app {
+namespace kv {
 
 // Writes `contents` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view contents);
 
-}  // namespace kv::app
+}  // namespace kv

@@ -1,4 +1,4 @@
-#include "app/atomic_file.h"
+#include "core/base/atomic_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include "core/base/fs_error.h"
 #include "core/base/path_text.h"
 
-namespace kv::app {
+namespace kv {
 namespace {
 
 Status fail(const std::string& what, const std::filesystem::path& path, int error) {
@@ -37,4 +37,4 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   return {};
 }
 
-}  // namespace kv::app
+}  // namespace kv
