@@ -161,9 +161,7 @@ TEST(DecodeShiftJisExactly, RefusesWhatItCannotDecode) {
   } cases[] = {
       {"", ""},
       {"\x82\xa0\x82\xc6\x82\xaa\x82\xab.jpg", "あとがき.jpg"},
-      {"\x96{\x95\xb6"
-       "01",
-       "本文01"},
+      {"\x96{\x95\xb6\x30\x31", "本文01"},
       {"\xb6\xca\xde\xb0", "ｶﾊﾞｰ"},  // half-width katakana, one byte each
       {"\x87@", "①"},                // a windows-31j extension
       {"caf\x82 ", std::nullopt},    // a lead byte without its trail byte

@@ -341,14 +341,9 @@ TEST(ZipFromFile, FileThatCannotBeOpened) {
 TEST(UnflaggedNameEncoding, OneDecisionFromAllTheNames) {
   using zip::UnflaggedEncoding;
   // Shift_JIS (cp932) bytes of あとがき.jpg, カバー.jpg, 本文01.jpg, 本文02.jpg, 本文10.jpg.
-  const std::vector<std::string_view> book = {"\x82\xa0\x82\xc6\x82\xaa\x82\xab.jpg",
-                                              "\x83J\x83o\x81[.jpg",
-                                              "\x96{\x95\xb6"
-                                              "01.jpg",
-                                              "\x96{\x95\xb6"
-                                              "02.jpg",
-                                              "\x96{\x95\xb6"
-                                              "10.jpg"};
+  const std::vector<std::string_view> book = {
+      "\x82\xa0\x82\xc6\x82\xaa\x82\xab.jpg", "\x83J\x83o\x81[.jpg", "\x96{\x95\xb6\x30\x31.jpg",
+      "\x96{\x95\xb6\x30\x32.jpg", "\x96{\x95\xb6\x31\x30.jpg"};
   std::vector<std::string_view> book_and_cp437 = book;
   book_and_cp437.push_back("caf\x82 \x94\x81\xe1.txt");  // 0x82 0x20 is no Shift_JIS pair
   std::vector<std::string_view> book_and_utf8 = book;
@@ -369,15 +364,10 @@ TEST(UnflaggedNameEncoding, OneDecisionFromAllTheNames) {
       // Über, Äpfel, Öl in code page 437: each decodes as Shift_JIS, but the
       // detector does not call them Shift_JIS.
       {"valid Shift_JIS the detector rejects",
-       {"\x9a"
-        "ber.jpg",
-        "\x8epfel.jpg", "\x99l.jpg"},
+       {"\x9a\x62\x65\x72.jpg", "\x8epfel.jpg", "\x99l.jpg"},
        UnflaggedEncoding::kCp437},
       // Too little text for the detector to decide: code page 437 stays.
-      {"one short Shift_JIS name",
-       {"\x83"
-        "A.jpg"},
-       UnflaggedEncoding::kCp437},
+      {"one short Shift_JIS name", {"\x83\x41.jpg"}, UnflaggedEncoding::kCp437},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(zip::choose_unflagged_encoding(c.names), c.expected) << c.label;
@@ -386,12 +376,8 @@ TEST(UnflaggedNameEncoding, OneDecisionFromAllTheNames) {
 
 TEST(UnflaggedNameEncoding, FlaggedNamesStayUtf8AndDoNotVote) {
   const std::vector<zip::RawName> names = {
-      {"\x96{\x95\xb6"
-       "01.jpg",
-       false},
-      {"\x96{\x95\xb6"
-       "02.jpg",
-       false},
+      {"\x96{\x95\xb6\x30\x31.jpg", false},
+      {"\x96{\x95\xb6\x30\x32.jpg", false},
       {"\x82\xa0\x82\xc6\x82\xaa\x82\xab.jpg", false},
       {"bad\xff.txt", true},
   };
