@@ -87,14 +87,14 @@ Result<InnerListing> list_inner_archive(const std::filesystem::path& book, Archi
       return InnerListing{std::move(*names), std::nullopt};
     }
     case ArchiveKind::kSevenZip: {
-      auto names = list_7z_entries_from_bytes(*bytes);
+      auto names = list_7z_entries_from_bytes(*bytes, is_page_name);
       if (!names) return std::move(names).take_error();
       return InnerListing{std::move(*names), std::nullopt};
     }
     case ArchiveKind::kRar: {
       auto file = write_nested_temp_file(temp_names.claim(outer), *bytes);
       if (!file) return std::move(file).take_error();
-      auto names = list_rar_entries(*file);
+      auto names = list_rar_entries(*file, is_page_name);
       if (!names) return std::move(names).take_error();
       return InnerListing{std::move(*names), std::move(*file)};
     }
@@ -120,11 +120,13 @@ std::string open_result_json(const OpenResult& result) {
 
 Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& path,
                                                   ArchiveKind kind) {
-  auto names = list_archive_entries(path, kind);
+  // A book whose pages cannot be read without a password is refused whole.
+  auto names = list_archive_entries(path, kind, is_page_name);
   if (!names) return std::move(names).take_error();
   std::vector<std::pair<std::string, PageEntry>> keyed;
   TempNames temp_names;
   for (std::string& name : *names) {
+    if (is_macos_metadata_name(name)) continue;
     if (is_image_name(name)) {
       keyed.push_back({name, PageEntry{name, std::nullopt}});
       continue;
@@ -141,7 +143,7 @@ Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& p
       continue;
     }
     for (std::string& inner_name : inner->names) {
-      if (!is_image_name(inner_name)) continue;
+      if (!is_page_name(inner_name)) continue;
       std::string key = name;
       key += '/';
       key += inner_name;

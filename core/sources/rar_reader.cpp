@@ -180,8 +180,10 @@ std::string header_name(const RARHeaderDataEx& header) {
 }
 
 bool is_directory(const RARHeaderDataEx& header) { return (header.Flags & RHDF_DIRECTORY) != 0; }
+bool is_encrypted(const RARHeaderDataEx& header) { return (header.Flags & RHDF_ENCRYPTED) != 0; }
 
-Result<std::vector<std::string>> list_entries(const std::filesystem::path& path) {
+Result<std::vector<std::string>> list_entries(const std::filesystem::path& path,
+                                              RefuseEncrypted refuse_encrypted) {
   CallbackState state;
   auto archive = RarArchive::open(path, RAR_OM_LIST, &state);
   if (!archive.ok()) {
@@ -203,9 +205,12 @@ Result<std::vector<std::string>> list_entries(const std::filesystem::path& path)
     if (skipped != ERAR_SUCCESS) {
       return Err(rar_error_text(skipped, Phase::kProcess));
     }
-    if (!is_directory(*header)) {
-      names.push_back(header_name(*header));
+    if (is_directory(*header)) continue;
+    std::string name = header_name(*header);
+    if (refuse_encrypted != nullptr && is_encrypted(*header) && refuse_encrypted(name)) {
+      return Err(rar_error_text(ERAR_MISSING_PASSWORD, Phase::kProcess));
     }
+    names.push_back(std::move(name));
   }
 }
 
@@ -246,9 +251,10 @@ Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view nam
 
 }  // namespace
 
-Result<std::vector<std::string>> list_rar_entries(const std::filesystem::path& path) {
+Result<std::vector<std::string>> list_rar_entries(const std::filesystem::path& path,
+                                                  RefuseEncrypted refuse_encrypted) {
   try {
-    return list_entries(path);
+    return list_entries(path, refuse_encrypted);
   } catch (const std::bad_alloc&) {
     return Err(rar_error_text(ERAR_NO_MEMORY, Phase::kRead));
   }

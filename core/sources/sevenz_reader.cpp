@@ -172,7 +172,8 @@ class SevenZipWalk {
   archive_entry* entry_ = nullptr;
 };
 
-Result<std::vector<std::string>> list_names(Result<SevenZipWalk> opened) {
+Result<std::vector<std::string>> list_names(Result<SevenZipWalk> opened,
+                                            RefuseEncrypted refuse_encrypted) {
   if (!opened.ok()) {
     return Err(kPrefix + opened.error());
   }
@@ -180,7 +181,17 @@ Result<std::vector<std::string>> list_names(Result<SevenZipWalk> opened) {
   std::vector<std::string> names;
   while (walk.entry() != nullptr) {
     if (!is_directory(walk.entry())) {
-      names.push_back(entry_name(walk.entry()));
+      std::string name = entry_name(walk.entry());
+      // The library refuses such data as soon as it is asked for, so the
+      // attempt costs nothing and yields its own wording.
+      if (refuse_encrypted != nullptr && archive_entry_is_data_encrypted(walk.entry()) != 0 &&
+          refuse_encrypted(name)) {
+        auto attempt = walk.discard_data();
+        if (!attempt.ok()) {
+          return Err(kPrefix + attempt.error());
+        }
+      }
+      names.push_back(std::move(name));
     }
     auto next = walk.advance();
     if (!next.ok()) {
@@ -244,17 +255,19 @@ Result<Bytes> read_named_entry(const Open& open, std::string_view name, bool pre
 
 }  // namespace
 
-Result<std::vector<std::string>> list_7z_entries(const std::filesystem::path& path) {
+Result<std::vector<std::string>> list_7z_entries(const std::filesystem::path& path,
+                                                 RefuseEncrypted refuse_encrypted) {
   try {
-    return list_names(SevenZipWalk::over_file(path));
+    return list_names(SevenZipWalk::over_file(path), refuse_encrypted);
   } catch (const std::bad_alloc&) {
     return Err(kPrefix + std::string(kNotEnoughMemoryText));
   }
 }
 
-Result<std::vector<std::string>> list_7z_entries_from_bytes(std::span<const std::uint8_t> data) {
+Result<std::vector<std::string>> list_7z_entries_from_bytes(std::span<const std::uint8_t> data,
+                                                            RefuseEncrypted refuse_encrypted) {
   try {
-    return list_names(SevenZipWalk::over_memory(data));
+    return list_names(SevenZipWalk::over_memory(data), refuse_encrypted);
   } catch (const std::bad_alloc&) {
     return Err(kPrefix + std::string(kNotEnoughMemoryText));
   }
