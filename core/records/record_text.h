@@ -22,9 +22,9 @@ struct RecordNode {
   enum class Shape { kScalar, kArray, kObject };
 
   Shape shape = Shape::kScalar;
-  Json scalar;                                              // kScalar: null, flag, number, string
-  std::vector<RecordNode> elements;                         // kArray
-  std::vector<RecordMember> members;                        // kObject
+  Json scalar;                        // kScalar: null, flag, number, string
+  std::vector<RecordNode> elements;   // kArray
+  std::vector<RecordMember> members;  // kObject
 };
 
 struct RecordMember {

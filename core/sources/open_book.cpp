@@ -156,8 +156,7 @@ std::vector<PageEntry> names_to_page_entries(const std::vector<std::string>& pat
   return pages;
 }
 
-Result<OpenResult> open_archive_task(const std::string& path, bool reset,
-                                     const OpenSteps& steps) {
+Result<OpenResult> open_archive_task(const std::string& path, bool reset, const OpenSteps& steps) {
   std::lock_guard serial(open_mutex());
   auto kind = detect_format(path);
   if (!kind) return std::move(kind).take_error();

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // An unsharp beyond the float range is written as null, which reads as no
   // settings at all.
-  if (auto settings = kv::settings_from_json(text); settings.ok() && std::isfinite(settings->unsharp)) {
+  if (auto settings = kv::settings_from_json(text);
+      settings.ok() && std::isfinite(settings->unsharp)) {
     check_round_trip(*settings, kv::write_resize_settings, kv::settings_from_json);
   }
   return 0;

@@ -40,8 +40,8 @@ TEST(RecordCommands, AnswerAndPersist) {
   const std::string book = book_fixture("twenty.cbz");
   EXPECT_EQ(json_of("save_position", {{"anchor", book}, {"page", 50}}), "null");
   EXPECT_EQ(json_of("set_end_behavior", {{"mode", ""}}), "null");
-  EXPECT_EQ(json_of("get_history"),
-            R"({"lastOpened":")" + book + R"(","positions":{")" + book + R"(":50},"endBehavior":""})");
+  EXPECT_EQ(json_of("get_history"), R"({"lastOpened":")" + book + R"(","positions":{")" + book +
+                                        R"(":50},"endBehavior":""})");
 
   // The saved page starts the open, clamped to the last page; reset ignores it.
   EXPECT_EQ(json_of("open_archive", {{"path", book}, {"reset", false}}),
@@ -79,8 +79,8 @@ TEST(RecordCommands, AnswerAndPersist) {
   EXPECT_EQ(read_text(folder.file("settings.json")),
             "{\n  \"auto\": false,\n  \"shrinkFilter\": \"a\",\n  \"enlargeFilter\": \"b\",\n"
             "  \"unsharp\": 2.0\n}");
-  for (const Json& bad : {Json(nullptr), Json::array({true, "a", "b"}),
-                          Json::array({true, "a", "b", 0, 1})}) {
+  for (const Json& bad :
+       {Json(nullptr), Json::array({true, "a", "b"}), Json::array({true, "a", "b", 0, 1})}) {
     EXPECT_EQ(call("set_settings", {{"settings", bad}}).kind, CommandReply::Kind::kError);
   }
   EXPECT_EQ(json_of("get_settings"),

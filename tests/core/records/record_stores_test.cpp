@@ -116,7 +116,8 @@ TEST(SettingsStore, WritesBeforeLoadingAndDropsInfinityAtTheNextStart) {
 
 TEST(SettingsStore, FirstUseBySetHoldsTheArgument) {
   RecordFolder folder;
-  folder.put("settings.json", R"({"auto":false,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1})");
+  folder.put("settings.json",
+             R"({"auto":false,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1})");
   SettingsStore store;
   const ResizeSettings wanted{true, "nearest", "lanczos3", 0.25f};
   store.set_settings(wanted);
@@ -127,7 +128,8 @@ TEST(SettingsStore, FirstUseBySetHoldsTheArgument) {
 // A damaged file reads as the default, is kept once before the first write
 // replaces it (over an older kept copy), and never again afterwards.
 TEST(RecordStores, UnreadableFileIsKeptOnceBeforeItIsReplaced) {
-  for (const std::string damaged : {"{\"positions\":", "\xFF{}", "\xEF\xBB\xBF{\"positions\":{}}"}) {
+  for (const std::string damaged :
+       {"{\"positions\":", "\xFF{}", "\xEF\xBB\xBF{\"positions\":{}}"}) {
     RecordFolder folder;
     folder.put("history.json", damaged);
     folder.put("history.json.unreadable", "older");
