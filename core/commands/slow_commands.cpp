@@ -4,9 +4,9 @@
 
 #include "core/commands/decode_arg.h"
 #include "core/commands/replies.h"
+#include "core/library/open_flow.h"
 #include "core/sources/archive_texts.h"
 #include "core/sources/folders.h"
-#include "core/sources/open_book.h"
 #include "core/sources/page_bytes.h"
 #include "core/sources/texts.h"
 #include "core/sources/tree_entry.h"
@@ -57,14 +57,14 @@ CommandReply cmd_get_page_resized(const CommandCall& call) {
 
 CommandReply cmd_open_archive(const CommandCall& call) {
   return with_args<Text, bool>(call, {"path", "reset"}, [](const Text& path, bool reset) {
-    return reply_with(open_archive_task(path, reset), open_result_reply);
+    return reply_with(open_archive(path, reset), open_result_reply);
   });
 }
 
 CommandReply cmd_open_folder(const CommandCall& call) {
   return with_args<Text, bool, bool>(
       call, {"path", "recursive", "reset"}, [](const Text& path, bool recursive, bool reset) {
-        return reply_with(open_folder_task(path, recursive, reset), open_result_reply);
+        return reply_with(open_folder(path, recursive, reset), open_result_reply);
       });
 }
 

@@ -2,6 +2,7 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "app/common/command_bridge.h"
 #include "app/common/content_type.h"
@@ -144,7 +145,7 @@ void HostServer::serve_file(const std::string& path, httplib::Response& response
 }
 
 void HostServer::serve_command(const std::string& name, const httplib::Request& request,
-                               httplib::Response& response) const {
+                               httplib::Response& response) {
   auto args = shell::command_args_from_body(request.get_header_value("Content-Type"), request.body);
   if (!args.ok()) {
     send_error(response, 400, args.error());
@@ -152,8 +153,11 @@ void HostServer::serve_command(const std::string& name, const httplib::Request& 
   }
   auto reply = std::make_shared<std::promise<shell::HttpReply>>();
   std::future<shell::HttpReply> answered = reply->get_future();
-  shell::dispatch_command(name, std::move(*args),
-                          [reply](shell::HttpReply r) { reply->set_value(std::move(r)); });
+  {
+    std::lock_guard one_at_a_time(dispatch_mutex_);
+    shell::dispatch_command(name, std::move(*args),
+                            [reply](shell::HttpReply r) { reply->set_value(std::move(r)); });
+  }
   send(response, answered.get());
 }
 

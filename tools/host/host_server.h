@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <mutex>
 #include <string>
 
 #include "core/base/result.h"
@@ -28,7 +29,7 @@ class HostServer {
   bool allowed(const httplib::Request& request, httplib::Response& response) const;
   void serve_file(const std::string& path, httplib::Response& response) const;
   void serve_command(const std::string& name, const httplib::Request& request,
-                     httplib::Response& response) const;
+                     httplib::Response& response);
   void serve_shell(const std::string& name, const httplib::Request& request,
                    httplib::Response& response);
   void serve_test(const std::string& name, const httplib::Request& request,
@@ -36,6 +37,11 @@ class HostServer {
 
   std::string token_;
   int port_ = 0;
+  // Held while a command is dispatched. The desktop program dispatches on its
+  // one main thread, where quick commands (record writes included) run to
+  // completion; this lock gives the host's request threads the same order.
+  // Slow commands only hand their work over inside it.
+  std::mutex dispatch_mutex_;
   httplib::Server server_;
   ScriptedShell shell_;
 };
