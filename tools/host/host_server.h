@@ -34,9 +34,16 @@ class HostServer {
   void serve_test(const std::string& name, const httplib::Request& request,
                   httplib::Response& response);
 
+  // The library listens with a backlog of 5: a burst of connections beyond
+  // that waits a second or more for the kernel to retry each one.
+  class Server : public httplib::Server {
+   public:
+    bool widen_backlog(int backlog) const;
+  };
+
   std::string token_;
   int port_ = 0;
-  httplib::Server server_;
+  Server server_;
   ScriptedShell shell_;
 };
 
