@@ -131,11 +131,11 @@ class HostServerTest : public ::testing::Test {
     return fd;
   }
 
-  // A request with the token; `host_lines` replaces the usual Host header.
+  // A request with the token; `header_lines` replaces the usual Host header.
   std::string request(std::string_view method, std::string_view path, std::string_view body = "",
-                      const std::string& host_lines = "") const {
+                      const std::string& header_lines = "") const {
     std::string text = std::string(method) + " " + std::string(path) + " HTTP/1.1\r\n";
-    text += host_lines.empty() ? "Host: " + host() + "\r\n" : host_lines;
+    text += header_lines.empty() ? "Host: " + host() + "\r\n" : header_lines;
     text += "X-Korvelanth-Token: " + token_ + "\r\n";
     text += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     text += body;
@@ -212,10 +212,14 @@ TEST_F(HostServerTest, RefusesBodiesBeyondTheLimit) {
     int status;
   };
   for (const Case& c : {
-           Case{std::string(kMaxBodyBytes - 2, ' ') + "{}", 200},
+           Case{std::string(kMaxBodyBytes, ' '), 200},
            Case{std::string(kMaxBodyBytes + 1, ' '), 413},
        }) {
-    EXPECT_EQ(exchange(request("POST", "/ipc/get_thumb_progress", c.body)).status, c.status)
+    // Raw bytes, which this command ignores: only the size matters here.
+    const std::string header_lines =
+        "Host: " + host() + "\r\nContent-Type: application/octet-stream\r\n";
+    EXPECT_EQ(exchange(request("POST", "/ipc/get_thumb_progress", c.body, header_lines)).status,
+              c.status)
         << c.body.size();
   }
   // A chunked body has no size to check before it is read.
