@@ -1,5 +1,9 @@
 #include "app/common/command_bridge.h"
 
+#include <optional>
+
+#include "core/base/json_parse.h"
+
 namespace kv::shell {
 namespace {
 
@@ -12,9 +16,16 @@ Result<CommandArgs> command_args_from_body(std::string_view content_type, std::s
     return CommandArgs(text_bytes(body));
   }
   if (body.empty()) return CommandArgs(Json::object());
-  Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return Err("the command's arguments are not valid JSON");
-  return CommandArgs(std::move(parsed));
+  std::optional<Json> parsed = parse_json(body);
+  if (!parsed) return Err("the command's arguments are not valid JSON");
+  return CommandArgs(std::move(*parsed));
+}
+
+Result<Json> json_request_body(std::string_view body) {
+  if (body.empty()) return Json::object();
+  std::optional<Json> parsed = parse_json(body);
+  if (!parsed) return Err("the request body is not valid JSON");
+  return std::move(*parsed);
 }
 
 HttpReply json_reply(std::string_view json_text) {

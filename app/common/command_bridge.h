@@ -23,6 +23,9 @@ struct HttpReply {
 // JSON (an empty body counts as {}).
 Result<CommandArgs> command_args_from_body(std::string_view content_type, std::string_view body);
 
+// The JSON body of a shell-facility or test request; an empty body counts as {}.
+Result<Json> json_request_body(std::string_view body);
+
 // JSON: 200 application/json; bytes: 200 application/octet-stream; an error:
 // 400 with the message as UTF-8 text.
 HttpReply http_reply_for(CommandReply reply);

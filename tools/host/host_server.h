@@ -35,6 +35,13 @@ class HostServer {
   void serve_test(const std::string& name, const httplib::Request& request,
                   httplib::Response& response);
 
+  // The library listens with a backlog of 5: a burst of connections beyond
+  // that waits a second or more for the kernel to retry each one.
+  class Server : public httplib::Server {
+   public:
+    bool widen_backlog(int backlog) const;
+  };
+
   std::string token_;
   int port_ = 0;
   // Held while a command is dispatched. The desktop program dispatches on its
@@ -42,7 +49,7 @@ class HostServer {
   // completion; this lock gives the host's request threads the same order.
   // Slow commands only hand their work over inside it.
   std::mutex dispatch_mutex_;
-  httplib::Server server_;
+  Server server_;
   ScriptedShell shell_;
 };
 

@@ -29,6 +29,21 @@ TEST(CommandArgs, FromRequestBodies) {
   EXPECT_FALSE(command_args_from_body("application/json", "{\"index\":").ok());
 }
 
+TEST(RequestBodies, HostileJsonIsNotValidJson) {
+  const std::string deep =
+      R"({"a":)" + std::string(80000, '[') + std::string(80000, ']') + R"(,"b":1})";
+  for (const std::string& body : {std::string(R"({"index":)"), deep}) {
+    auto args = command_args_from_body("application/json", body);
+    ASSERT_FALSE(args.ok());
+    EXPECT_EQ(args.error(), "the command's arguments are not valid JSON");
+    auto facility = json_request_body(body);
+    ASSERT_FALSE(facility.ok());
+    EXPECT_EQ(facility.error(), "the request body is not valid JSON");
+  }
+  EXPECT_EQ(*json_request_body(""), Json::object());
+  EXPECT_EQ(*json_request_body(R"({"title":"x"})"), Json({{"title", "x"}}));
+}
+
 TEST(HttpReplyFor, EncodesEachReplyKind) {
   HttpReply json = http_reply_for(CommandReply::json(R"({"completed":0,"total":0})"));
   EXPECT_EQ(json.status, 200);
