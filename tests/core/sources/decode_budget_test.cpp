@@ -91,6 +91,7 @@ TEST(DecodeBudget, ConcurrentReadersNeverPassTheBudgetAndAllFinish) {
   std::atomic<std::size_t> peak{0};
   std::atomic<int> served{0};
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       std::mt19937 random(static_cast<unsigned>(t));
