@@ -21,8 +21,8 @@ void serve_file(WebKitURISchemeRequest* request, const std::string& path) {
     finish_scheme_request(request, shell::text_error_reply(500, bytes.error()));
     return;
   }
-  finish_scheme_request(request,
-                        {200, std::string(shell::content_type_for(path)), std::move(*bytes)});
+  finish_scheme_request(
+      request, {200, std::string(shell::content_type_for(path)), share_bytes(std::move(*bytes))});
 }
 
 void serve_command(WebKitURISchemeRequest* request, const std::string& name) {

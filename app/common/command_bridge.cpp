@@ -9,6 +9,8 @@ namespace {
 
 Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
+SharedBytes shared_text(std::string_view text) { return share_bytes(text_bytes(text)); }
+
 }  // namespace
 
 Result<CommandArgs> command_args_from_body(std::string_view content_type, std::string_view body) {
@@ -29,11 +31,11 @@ Result<Json> json_request_body(std::string_view body) {
 }
 
 HttpReply json_reply(std::string_view json_text) {
-  return {200, "application/json", text_bytes(json_text)};
+  return {200, "application/json", shared_text(json_text)};
 }
 
 HttpReply text_error_reply(int status, std::string_view message) {
-  return {status, "text/plain; charset=utf-8", text_bytes(message)};
+  return {status, "text/plain; charset=utf-8", shared_text(message)};
 }
 
 HttpReply http_reply_for(CommandReply reply) {

@@ -16,7 +16,7 @@ namespace kv::shell {
 struct HttpReply {
   int status;
   std::string content_type;
-  Bytes body;
+  SharedBytes body;  // never null; a page's body is the page cache's buffer
 };
 
 // A body sent as application/octet-stream becomes Bytes; any other body must be

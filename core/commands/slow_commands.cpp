@@ -36,9 +36,7 @@ void run_slow_command(BlockingPool& pool, CommandCall&& call, CommandEntry entry
 
 CommandReply cmd_get_page(const CommandCall& call) {
   return with_args<U64>(call, {"index"}, [](U64 index) {
-    return reply_with(load_page_bytes(index), [](SharedBytes page) {
-      return CommandReply::bytes(take_or_copy(std::move(page)));
-    });
+    return reply_with(load_page_bytes(index), CommandReply::bytes);
   });
 }
 
@@ -96,7 +94,8 @@ CommandReply cmd_read_text_file(const CommandCall& call) {
 
 CommandReply cmd_read_file_bytes(const CommandCall& call) {
   return with_args<Text>(call, {"path"}, [](const Text& path) {
-    return reply_with(read_file_bytes_task(path), CommandReply::bytes);
+    return reply_with(read_file_bytes_task(path),
+                      [](Bytes file) { return CommandReply::bytes(share_bytes(std::move(file))); });
   });
 }
 

@@ -45,7 +45,7 @@ class ConnectionThreads : public httplib::TaskQueue {
 
 void send(httplib::Response& response, const shell::HttpReply& reply) {
   response.status = reply.status;
-  response.set_content(reinterpret_cast<const char*>(reply.body.data()), reply.body.size(),
+  response.set_content(reinterpret_cast<const char*>(reply.body->data()), reply.body->size(),
                        reply.content_type);
 }
 
@@ -179,7 +179,7 @@ void HostServer::serve_file(const std::string& path, httplib::Response& response
     send_error(response, 500, bytes.error());
     return;
   }
-  send(response, {200, std::string(shell::content_type_for(path)), std::move(*bytes)});
+  send(response, {200, std::string(shell::content_type_for(path)), share_bytes(std::move(*bytes))});
 }
 
 void HostServer::serve_command(const std::string& name, const httplib::Request& request,

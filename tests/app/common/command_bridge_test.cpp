@@ -10,7 +10,7 @@ namespace kv::shell {
 namespace {
 
 std::string body_text(const HttpReply& reply) {
-  return std::string(reply.body.begin(), reply.body.end());
+  return std::string(reply.body->begin(), reply.body->end());
 }
 
 TEST(CommandArgs, FromRequestBodies) {
@@ -50,11 +50,11 @@ TEST(HttpReplyFor, EncodesEachReplyKind) {
   EXPECT_EQ(json.content_type, "application/json");
   EXPECT_EQ(body_text(json), R"({"completed":0,"total":0})");
 
-  const Bytes page{0x89, 'P', 'N', 'G', 0, 0xff};
+  const SharedBytes page = share_bytes(Bytes{0x89, 'P', 'N', 'G', 0, 0xff});
   HttpReply bytes = http_reply_for(CommandReply::bytes(page));
   EXPECT_EQ(bytes.status, 200);
   EXPECT_EQ(bytes.content_type, "application/octet-stream");
-  EXPECT_EQ(bytes.body, page);
+  EXPECT_EQ(bytes.body, page);  // the very buffer, not a copy
 
   HttpReply error = http_reply_for(CommandReply::error("アーカイブが開かれていません"));
   EXPECT_EQ(error.status, 400);

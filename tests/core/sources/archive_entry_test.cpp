@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/sources/decode_budget.h"
 #include "core/sources/natural_order.h"
 #include "core/sources/rar_reader.h"
 #include "core/sources/sevenz_reader.h"
@@ -248,6 +249,30 @@ TEST(ReadArchiveEntryConcurrently, ThreadsReadTheSameBooksAtOnce) {
     thread.join();
   }
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// An entry that would unpack past the entry limit fails with the readers'
+// out-of-memory text, from a file and from memory, and hands its share of the
+// decode budget back; the entry before it still reads.
+TEST(EntrySizeLimit, RarAnd7zEntriesPastTheLimitSayNotEnoughMemory) {
+  struct Case {
+    const char* archive;
+    ArchiveKind kind;
+    const char* small_entry;
+  };
+  for (const Case& c : {Case{"over_limit.rar", ArchiveKind::kRar, "small.txt"},
+                        Case{"over_limit.7z", ArchiveKind::kSevenZip, "aligned/a.bin"}}) {
+    const auto path = archive_fixture(c.archive);
+    auto big = read_archive_entry(path, c.kind, "big.bin");
+    ASSERT_FALSE(big.ok()) << c.archive;
+    EXPECT_EQ(big.error(), "Not enough memory") << c.archive;
+    EXPECT_TRUE(read_archive_entry(path, c.kind, c.small_entry).ok()) << c.archive;
+    EXPECT_EQ(entry_decode_budget().in_use(), 0U) << c.archive;
+  }
+  auto inner =
+      read_7z_entry_from_bytes(testing::file_bytes(archive_fixture("over_limit.7z")), "big.bin");
+  ASSERT_FALSE(inner.ok());
+  EXPECT_EQ(inner.error(), "Not enough memory");
 }
 
 }  // namespace
