@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "core/base/fs_error.h"
-#include "core/base/utf8.h"
 #include "core/sources/natural_order.h"
 #include "core/sources/path_rules.h"
 #include "core/sources/text_decoding.h"

@@ -348,8 +348,10 @@ TEST_F(FoldersTest, NamesThatAreNotUtf8AreLeftOutOfEveryListing) {
   EXPECT_EQ(*list_folder_images(tree.path("b"), true), ok);
   EXPECT_EQ(*list_volumes_task(tree.path("b/ok.jpg")), std::vector<std::string>{});
   EXPECT_FALSE(*has_subfolders_task(tree.path("only")));
+  const Result<std::vector<TreeEntry>> listed = list_tree_dir_task(tree.path("b"));
+  ASSERT_TRUE(listed.ok()) << listed.error();
   std::vector<std::string> rows;
-  for (const TreeEntry& row : *list_tree_dir_task(tree.path("b"))) rows.push_back(row.path);
+  for (const TreeEntry& row : *listed) rows.push_back(row.path);
   EXPECT_EQ(rows, ok);
 }
 
