@@ -16,8 +16,8 @@ struct CurrentBookState {
 std::atomic<std::uint64_t> book_generation{0};
 
 CurrentBookState& current_book_state() {
-  static CurrentBookState state;
-  return state;
+  static auto* state = new CurrentBookState();
+  return *state;
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ Result<PageSource> copy_current_page(std::uint64_t index) {
   if (index >= state.book->pages.size()) return Err("ページ番号が範囲外です");
   return PageSource{state.book->path, state.book->kind,
                     clone_page_entry(state.book->pages[static_cast<std::size_t>(index)]),
-                    state.book_generation};
+                    state.book_generation, state.book->temp_dir};
 }
 
 std::optional<BookLocation> copy_current_book_location() {

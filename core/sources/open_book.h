@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,17 @@ struct OpenResult {
 // {"count":N,"initialIndex":I} for archives, with ,"dir":"..." for folders.
 std::string open_result_json(const OpenResult& result);
 
+// An archive book's pages and the fresh folder that holds its inner Rar
+// archives (null when it has none); dropping the folder removes it.
+struct ArchivePages {
+  std::vector<PageEntry> pages;
+  std::shared_ptr<BookTempDir> temp_dir;
+};
+
 // The pages of an archive book, sorted by natural order of their keys (an
 // inner page's key is "<outer>/<name>"). Inner archives that cannot be read
 // are skipped with a line on standard error. May be empty.
-Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& path,
-                                                  ArchiveKind kind);
+Result<ArchivePages> open_archive_pages(const std::filesystem::path& path, ArchiveKind kind);
 
 std::vector<PageEntry> names_to_page_entries(const std::vector<std::string>& paths);
 
@@ -45,6 +52,8 @@ struct OpenSteps {
 };
 
 // Opens an archive book; `reset` starts at page 0 instead of the saved page.
+// The previous book's folder goes only once this book is installed; a failed
+// open drops only its own.
 Result<OpenResult> open_archive_task(const std::string& path, bool reset,
                                      const OpenSteps& steps = {});
 

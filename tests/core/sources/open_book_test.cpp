@@ -7,7 +7,7 @@
 
 #include "core/sources/archive_entry.h"
 #include "core/sources/archive_texts.h"
-#include "core/sources/nested_temp_dir.h"
+#include "core/sources/book_temp_dir.h"
 #include "core/sources/page_bytes.h"
 #include "core/sources/page_caches.h"
 #include "tests/core/sources/archive_fixtures.h"
@@ -30,7 +30,7 @@ class OpenArchivePages : public ::testing::TestWithParam<PagesCase> {};
 TEST_P(OpenArchivePages, PagesInNaturalOrderOfTheirKeys) {
   auto pages = open_archive_pages(book_fixture(GetParam().book), ArchiveKind::kZip);
   ASSERT_TRUE(pages) << pages.error();
-  EXPECT_EQ(page_keys(*pages), GetParam().keys);
+  EXPECT_EQ(page_keys(pages->pages), GetParam().keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, OpenArchivePages,
@@ -138,11 +138,13 @@ TEST(OpenArchivePages, InnerArchivesWithEncryptedPagesAreSkipped) {
 TEST(OpenArchivePages, InnerRarIsExtractedUnderASanitizedName) {
   auto pages = open_archive_pages(book_fixture("nested.cbz"), ArchiveKind::kZip);
   ASSERT_TRUE(pages) << pages.error();
-  const PageEntry& rar_page = pages->back();
+  const PageEntry& rar_page = pages->pages.back();
   ASSERT_TRUE(rar_page.nested && rar_page.nested->extracted);
-  EXPECT_EQ(*rar_page.nested->extracted, nested_temp_dir_path() / "vol_1.rar");
+  ASSERT_TRUE(pages->temp_dir);
+  EXPECT_EQ(pages->temp_dir->path().parent_path(), process_temp_dir_path());
+  EXPECT_EQ(*rar_page.nested->extracted, pages->temp_dir->path() / "vol_1.rar");
   EXPECT_EQ(rar_page.nested->inner_kind, ArchiveKind::kRar);
-  EXPECT_FALSE(pages->front().nested);
+  EXPECT_FALSE(pages->pages.front().nested);
 }
 
 TEST(OpenArchivePages, DamagedInnerArchiveIsSkippedWithOneLine) {
@@ -150,7 +152,7 @@ TEST(OpenArchivePages, DamagedInnerArchiveIsSkippedWithOneLine) {
   auto pages = open_archive_pages(book_fixture("damaged_inner.cbz"), ArchiveKind::kZip);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(pages) << pages.error();
-  EXPECT_EQ(page_keys(*pages), std::vector<std::string>{"ok.jpg"});
+  EXPECT_EQ(page_keys(pages->pages), std::vector<std::string>{"ok.jpg"});
   EXPECT_EQ(err.rfind("内部アーカイブをスキップ: bad.zip: ", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
@@ -209,19 +211,6 @@ TEST(OpenArchiveTask, CollidingInnerRarNamesKeepTheirOwnFiles) {
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(as_text(**first), "page:collide:a/b.rar/p.jpg");
   EXPECT_EQ(as_text(**second), "page:collide:a_b.rar/p.jpg");
-}
-
-TEST(OpenArchiveTask, FailedOpenTakesTheInnerRarFilesOfTheCurrentBook) {
-  ASSERT_TRUE(open_archive_task(book_fixture("nested.cbz"), true));
-  ASSERT_TRUE(load_page_bytes(4));
-  ASSERT_FALSE(open_archive_task(book_fixture("missing.cbz"), true));
-  auto rar_page = load_page_bytes(4);
-  ASSERT_FALSE(rar_page);
-  EXPECT_EQ(rar_page.error(), "Could not open archive");
-  auto plain = load_page_bytes(0);
-  auto inner_zip = load_page_bytes(1);
-  ASSERT_TRUE(plain && inner_zip);
-  EXPECT_EQ(as_text(**inner_zip), "page:nested:b.zip/1.jpg");
 }
 
 class FolderBook : public ::testing::Test {
@@ -291,29 +280,7 @@ TEST_F(FolderBook, FolderWithoutImagesChangesNothing) {
 namespace kv {
 namespace {
 
-// Points TMPDIR at a fresh folder for one test.
-class PrivateTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    if (old != nullptr) saved_ = old;
-    tmp_ = std::filesystem::path(::testing::TempDir()) / "nested_tmp";
-    std::filesystem::remove_all(tmp_);
-    std::filesystem::create_directories(tmp_);
-    setenv("TMPDIR", tmp_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("TMPDIR", saved_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-    std::filesystem::remove_all(tmp_);
-  }
-
-  std::filesystem::path tmp_;
-  std::optional<std::string> saved_;
-};
+using PrivateTempDir = testing::PrivateTempDir;
 
 TEST_F(PrivateTempDir, NestedFolderIsPrivate) {
   auto pages = open_archive_pages(testing::book_fixture("nested.cbz"), ArchiveKind::kZip);
@@ -321,7 +288,7 @@ TEST_F(PrivateTempDir, NestedFolderIsPrivate) {
   const auto info = std::filesystem::status(tmp_ / "Korvelanth_nested");
   EXPECT_EQ(info.permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
   EXPECT_EQ(
-      std::filesystem::status(nested_temp_dir_path()).permissions() & std::filesystem::perms::all,
+      std::filesystem::status(process_temp_dir_path()).permissions() & std::filesystem::perms::all,
       std::filesystem::perms::owner_all);
 }
 
@@ -333,13 +300,12 @@ TEST_F(PrivateTempDir, LinkedNestedFolderIsRefusedAndTheInnerRarSkipped) {
   auto pages = open_archive_pages(testing::book_fixture("nested.cbz"), ArchiveKind::kZip);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(pages) << pages.error();
-  EXPECT_EQ(testing::page_keys(*pages).size(), 4u);  // everything but the inner Rar's page
+  EXPECT_EQ(testing::page_keys(pages->pages).size(), 4u);  // everything but the inner Rar's page
   EXPECT_EQ(
       err,
       "内部アーカイブをスキップ: vol/1.rar: Too many levels of symbolic links (os error 40)\n");
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-  clear_archive_caches();  // must not follow the link either
-  EXPECT_TRUE(std::filesystem::exists(tmp_ / "Korvelanth_nested"));
+  EXPECT_FALSE(pages->temp_dir);
 }
 
 }  // namespace
