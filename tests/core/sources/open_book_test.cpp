@@ -56,7 +56,7 @@ TEST(OpenArchivePages, ShiftJisNamesSortAsTheirCharacters) {
   for (const auto& c : cases) {
     auto pages = open_archive_pages(zips + "/" + c.book, ArchiveKind::kZip);
     ASSERT_TRUE(pages) << c.book << ": " << pages.error();
-    EXPECT_EQ(page_keys(*pages), c.keys) << c.book;
+    EXPECT_EQ(page_keys(pages->pages), c.keys) << c.book;
   }
 }
 
@@ -85,7 +85,7 @@ TEST(OpenArchivePages, MacOsMetadataIsLeftOut) {
     auto pages = open_archive_pages(book_fixture(book), kind);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(pages) << book << ": " << pages.error();
-    EXPECT_EQ(page_keys(*pages),
+    EXPECT_EQ(page_keys(pages->pages),
               (std::vector<std::string>{"01.jpg", "inner.zip/1.jpg", "sub/02.jpg"}))
         << book;
     EXPECT_EQ(err, "") << book;
@@ -117,7 +117,7 @@ TEST(OpenArchivePages, EncryptedPagesRefuseTheBook) {
                                       std::pair{"encrypted_text.7z", ArchiveKind::kSevenZip}}) {
     auto pages = open_archive_pages(archive_fixture(archive), kind);
     ASSERT_TRUE(pages) << archive << ": " << pages.error();
-    EXPECT_EQ(page_keys(*pages), std::vector<std::string>{"book/img/001.jpg"}) << archive;
+    EXPECT_EQ(page_keys(pages->pages), std::vector<std::string>{"book/img/001.jpg"}) << archive;
   }
 }
 
@@ -126,7 +126,7 @@ TEST(OpenArchivePages, InnerArchivesWithEncryptedPagesAreSkipped) {
   auto pages = open_archive_pages(book_fixture("encrypted_inner.cbz"), ArchiveKind::kZip);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(pages) << pages.error();
-  EXPECT_EQ(page_keys(*pages), std::vector<std::string>{"ok.jpg"});
+  EXPECT_EQ(page_keys(pages->pages), std::vector<std::string>{"ok.jpg"});
   EXPECT_NE(err.find("内部アーカイブをスキップ: a.7z: 7zを読めません: "), std::string::npos) << err;
   EXPECT_NE(err.find("内部アーカイブをスキップ: b.rar: Password for encrypted archive not "
                      "specified\n"),
