@@ -1,6 +1,7 @@
 #include "core/records/record_text.h"
 
 #include <optional>
+#include <string>
 
 namespace kv {
 
@@ -58,7 +59,7 @@ class TreeBuilder {
   }
 
   bool open(RecordNode::Shape shape) {
-    if (open_.size() >= kMaxRecordDepth) return fail("nesting deeper than 128 levels");
+    if (open_.size() >= kMaxRecordDepth) return fail("nesting deeper than " + std::to_string(kMaxRecordDepth) + " levels");
     open_.push_back({});
     open_.back().node.shape = shape;
     return true;

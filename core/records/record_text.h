@@ -7,14 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/json_parse.h"
 #include "core/base/json_reader.h"
 #include "core/base/result.h"
 
 namespace kv {
 
 // Deeper nesting is refused, so a hostile file cannot exhaust the stack of
-// the code that walks or frees the tree.
-inline constexpr std::size_t kMaxRecordDepth = 128;
+// the code that walks or frees the tree: the limit of every outside JSON text.
+inline constexpr std::size_t kMaxRecordDepth = kMaxJsonDepth;
 
 struct RecordMember;
 
