@@ -59,7 +59,8 @@ class TreeBuilder {
   }
 
   bool open(RecordNode::Shape shape) {
-    if (open_.size() >= kMaxRecordDepth) return fail("nesting deeper than " + std::to_string(kMaxRecordDepth) + " levels");
+    if (open_.size() >= kMaxRecordDepth)
+      return fail("nesting deeper than " + std::to_string(kMaxRecordDepth) + " levels");
     open_.push_back({});
     open_.back().node.shape = shape;
     return true;
