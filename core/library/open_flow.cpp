@@ -1,5 +1,6 @@
 #include "core/library/open_flow.h"
 
+#include "core/records/bookmark_store.h"
 #include "core/records/history_store.h"
 
 namespace kv {
@@ -10,8 +11,9 @@ std::optional<std::uint64_t> saved_page_of(const std::string& anchor) {
   return history_store().saved_page(anchor);
 }
 
-// Moved bookmarks are relinked here once bookmarks are kept.
-void relink_moved_bookmarks(const std::string& /*path*/) {}
+void relink_moved_bookmarks(const std::string& path) {
+  bookmark_store().relink_moved_bookmarks(path);
+}
 
 // The thumbnail and resized-page caches are emptied here once imaging has them.
 void empty_imaging_caches() {}
