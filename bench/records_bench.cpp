@@ -93,7 +93,7 @@ BenchRecords& records() {
 std::size_t quick_reply_size(const std::string& name, const std::string& args) {
   std::size_t size = 0;
   kv::invoke_handler(kv::CommandCall{name, kv::Json::parse(args),
-                                     kv::ReplyChannel([&](kv::CommandReply reply) {
+                                     kv::ReplyChannel([&](const kv::CommandReply& reply) {
                                        if (reply.kind != kv::CommandReply::Kind::kJson) {
                                          std::abort();
                                        }

@@ -18,12 +18,14 @@ using testing::RecordFolder;
 
 std::vector<std::string> anchors_of(const std::vector<ShelfView>& views) {
   std::vector<std::string> anchors;
+  anchors.reserve(views.size());
   for (const ShelfView& view : views) anchors.push_back(view.anchor);
   return anchors;
 }
 
 std::vector<std::uint64_t> ids_of(const std::vector<BookmarkView>& views) {
   std::vector<std::uint64_t> ids;
+  ids.reserve(views.size());
   for (const BookmarkView& view : views) ids.push_back(view.id);
   return ids;
 }
