@@ -4,6 +4,8 @@
 
 #include "core/commands/decode_arg.h"
 #include "core/commands/replies.h"
+#include "core/imaging/page_dims.h"
+#include "core/imaging/thumbnail_cache.h"
 #include "core/sources/archive_texts.h"
 #include "core/sources/folders.h"
 #include "core/sources/open_book.h"
@@ -43,11 +45,21 @@ CommandReply cmd_get_page(const CommandCall& call) {
 }
 
 CommandReply cmd_get_thumbnail(const CommandCall& call) {
-  return with_args<U64>(call, {"index"}, [&](U64) { return not_available_reply(call); });
+  return with_args<U64>(call, {"index"}, [](U64 index) {
+    // A copy: the cached buffer stays with the cache.
+    return reply_with(page_thumbnail(index),
+                      [](const SharedBytes& thumbnail) { return CommandReply::bytes(*thumbnail); });
+  });
 }
 
 CommandReply cmd_get_page_dims(const CommandCall& call) {
-  return with_args<U64>(call, {"index"}, [&](U64) { return not_available_reply(call); });
+  return with_args<U64>(call, {"index"}, [](U64 index) {
+    return reply_with(get_page_dims_task(index), [](const PageDims& dims) {
+      JsonWriter writer;
+      writer.begin_array().uint(dims.width).uint(dims.height).boolean(dims.is_gif).end_array();
+      return json_reply(std::move(writer));
+    });
+  });
 }
 
 CommandReply cmd_get_page_resized(const CommandCall& call) {
