@@ -58,8 +58,7 @@ void BM_FullDecodeAndResize(benchmark::State& state, const char* name) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop idiom
     vips::VImage image = vips::VImage::new_from_buffer(page.data(), page.size(), "");
     const double scale = std::min(360.0 / image.width(), 360.0 / image.height());
-    vips::VipsBlob* jpeg =
-        image.resize(scale).jpegsave_buffer(vips::VImage::option()->set("Q", 80));
+    VipsBlob* jpeg = image.resize(scale).jpegsave_buffer(vips::VImage::option()->set("Q", 80));
     benchmark::DoNotOptimize(jpeg);
     vips_area_unref(VIPS_AREA(jpeg));
   }
@@ -133,3 +132,5 @@ void BM_ThumbnailJob200(benchmark::State& state) {
 BENCHMARK(BM_ThumbnailJob200)->Unit(benchmark::kSecond)->Iterations(2);
 
 }  // namespace
+
+BENCHMARK_MAIN();

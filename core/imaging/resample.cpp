@@ -165,13 +165,14 @@ Result<RgbImage> resample(const RgbImage& source, std::uint32_t width, std::uint
       float green = 0;
       float blue = 0;
       for (std::uint32_t t = 0; t < columns.count[x]; ++t, pixel += 3) {
-        red += weight[t] * pixel[0];
-        green += weight[t] * pixel[1];
-        blue += weight[t] * pixel[2];
+        red += weight[t] * static_cast<float>(pixel[0]);
+        green += weight[t] * static_cast<float>(pixel[1]);
+        blue += weight[t] * static_cast<float>(pixel[2]);
       }
-      slot[x * 3] = red;
-      slot[x * 3 + 1] = green;
-      slot[x * 3 + 2] = blue;
+      float* value = slot + std::size_t{x} * 3;
+      value[0] = red;
+      value[1] = green;
+      value[2] = blue;
     }
     return slot;
   };

@@ -130,7 +130,8 @@ class ResizedPageTest : public ::testing::Test {
         tree_, {{"01.jpg", gradient_image(400, 300, 3, ".png")}, {"02.jpg", Bytes{'n', 'o'}}});
   }
 
-  Result<Bytes> resized(std::uint32_t width, std::uint32_t height, ResizeOptions options = {}) {
+  Result<Bytes> resized(std::uint32_t width, std::uint32_t height,
+                        const ResizeOptions& options = {}) {
     return get_page_resized_task(0, width, height, [this, options] {
       ++settings_copies_;
       return options;
