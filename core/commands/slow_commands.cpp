@@ -6,9 +6,10 @@
 #include "core/commands/replies.h"
 #include "core/imaging/page_dims.h"
 #include "core/imaging/thumbnail_cache.h"
+#include "core/library/open_flow.h"
+#include "core/library/settings_change.h"
 #include "core/sources/archive_texts.h"
 #include "core/sources/folders.h"
-#include "core/sources/open_book.h"
 #include "core/sources/page_bytes.h"
 #include "core/sources/texts.h"
 #include "core/sources/tree_entry.h"
@@ -25,6 +26,12 @@ CommandReply open_result_reply(const OpenResult& result) {
   return CommandReply::json(open_result_json(result));
 }
 
+// Background work of an open (the thumbnail job): nothing awaits it and its
+// outcome is not looked at.
+void start_on_blocking_pool(std::function<void()> work) {
+  process_blocking_pool().submit(std::move(work), [](const std::string& /*failure*/) {});
+}
+
 }  // namespace
 
 void run_slow_command(BlockingPool& pool, CommandCall&& call, CommandEntry entry) {
@@ -38,17 +45,13 @@ void run_slow_command(BlockingPool& pool, CommandCall&& call, CommandEntry entry
 
 CommandReply cmd_get_page(const CommandCall& call) {
   return with_args<U64>(call, {"index"}, [](U64 index) {
-    return reply_with(load_page_bytes(index), [](SharedBytes page) {
-      return CommandReply::bytes(take_or_copy(std::move(page)));
-    });
+    return reply_with(load_page_bytes(index), CommandReply::bytes);
   });
 }
 
 CommandReply cmd_get_thumbnail(const CommandCall& call) {
   return with_args<U64>(call, {"index"}, [](U64 index) {
-    // A copy: the cached buffer stays with the cache.
-    return reply_with(page_thumbnail(index),
-                      [](const SharedBytes& thumbnail) { return CommandReply::bytes(*thumbnail); });
+    return reply_with(page_thumbnail(index), CommandReply::bytes);
   });
 }
 
@@ -63,20 +66,25 @@ CommandReply cmd_get_page_dims(const CommandCall& call) {
 }
 
 CommandReply cmd_get_page_resized(const CommandCall& call) {
-  return with_args<U64, U32, U32>(call, {"index", "width", "height"},
-                                  [&](U64, U32, U32) { return not_available_reply(call); });
+  return with_args<U64, U32, U32>(
+      call, {"index", "width", "height"}, [](U64 index, U32 width, U32 height) {
+        return reply_with(
+            get_page_resized_task(index, width, height, current_resize_options),
+            [](Bytes jpeg) { return CommandReply::bytes(share_bytes(std::move(jpeg))); });
+      });
 }
 
 CommandReply cmd_open_archive(const CommandCall& call) {
   return with_args<Text, bool>(call, {"path", "reset"}, [](const Text& path, bool reset) {
-    return reply_with(open_archive_task(path, reset), open_result_reply);
+    return reply_with(open_archive(path, reset, start_on_blocking_pool), open_result_reply);
   });
 }
 
 CommandReply cmd_open_folder(const CommandCall& call) {
   return with_args<Text, bool, bool>(
       call, {"path", "recursive", "reset"}, [](const Text& path, bool recursive, bool reset) {
-        return reply_with(open_folder_task(path, recursive, reset), open_result_reply);
+        return reply_with(open_folder(path, recursive, reset, start_on_blocking_pool),
+                          open_result_reply);
       });
 }
 
@@ -108,7 +116,8 @@ CommandReply cmd_read_text_file(const CommandCall& call) {
 
 CommandReply cmd_read_file_bytes(const CommandCall& call) {
   return with_args<Text>(call, {"path"}, [](const Text& path) {
-    return reply_with(read_file_bytes_task(path), CommandReply::bytes);
+    return reply_with(read_file_bytes_task(path),
+                      [](Bytes file) { return CommandReply::bytes(share_bytes(std::move(file))); });
   });
 }
 

@@ -29,19 +29,12 @@ std::mutex& open_mutex() {
   return mutex;
 }
 
-// The page the history saved for `anchor`. The history store is not part of
-// this build yet, so every book starts at its first page.
-std::uint64_t saved_page_of(const std::string& /*anchor*/) { return 0; }
-
-// Moved bookmarks are relinked here once bookmarks are kept.
-void relink_moved_bookmarks(const std::string& /*path*/) {}
-
-// After a new book is installed: the thumbnail and resized-page caches are
-// emptied and the thumbnail job starts here once imaging is built.
-void after_install(std::uint64_t /*generation*/) {}
-
-std::uint64_t clamp_to_pages(std::uint64_t page, std::size_t count) {
-  return std::min<std::uint64_t>(page, count - 1);
+// The saved page of `anchor`, at most the last page; 0 when none was saved.
+std::uint64_t saved_page_within(const OpenSteps& steps, const std::string& anchor,
+                                std::size_t count) {
+  const std::optional<std::uint64_t> saved =
+      steps.saved_page ? steps.saved_page(anchor) : std::nullopt;
+  return std::min<std::uint64_t>(saved.value_or(0), count - 1);
 }
 
 void report_skipped_inner_archive(const std::string& outer, const std::string& reason) {
@@ -87,14 +80,14 @@ Result<InnerListing> list_inner_archive(const std::filesystem::path& book, Archi
       return InnerListing{std::move(*names), std::nullopt};
     }
     case ArchiveKind::kSevenZip: {
-      auto names = list_7z_entries_from_bytes(*bytes);
+      auto names = list_7z_entries_from_bytes(*bytes, is_page_name);
       if (!names) return std::move(names).take_error();
       return InnerListing{std::move(*names), std::nullopt};
     }
     case ArchiveKind::kRar: {
       auto file = write_nested_temp_file(temp_names.claim(outer), *bytes);
       if (!file) return std::move(file).take_error();
-      auto names = list_rar_entries(*file);
+      auto names = list_rar_entries(*file, is_page_name);
       if (!names) return std::move(names).take_error();
       return InnerListing{std::move(*names), std::move(*file)};
     }
@@ -120,11 +113,13 @@ std::string open_result_json(const OpenResult& result) {
 
 Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& path,
                                                   ArchiveKind kind) {
-  auto names = list_archive_entries(path, kind);
+  // A book whose pages cannot be read without a password is refused whole.
+  auto names = list_archive_entries(path, kind, is_page_name);
   if (!names) return std::move(names).take_error();
   std::vector<std::pair<std::string, PageEntry>> keyed;
   TempNames temp_names;
   for (std::string& name : *names) {
+    if (is_macos_metadata_name(name)) continue;
     if (is_image_name(name)) {
       keyed.push_back({name, PageEntry{name, std::nullopt}});
       continue;
@@ -141,7 +136,7 @@ Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& p
       continue;
     }
     for (std::string& inner_name : inner->names) {
-      if (!is_image_name(inner_name)) continue;
+      if (!is_page_name(inner_name)) continue;
       std::string key = name;
       key += '/';
       key += inner_name;
@@ -163,7 +158,7 @@ std::vector<PageEntry> names_to_page_entries(const std::vector<std::string>& pat
   return pages;
 }
 
-Result<OpenResult> open_archive_task(const std::string& path, bool reset) {
+Result<OpenResult> open_archive_task(const std::string& path, bool reset, const OpenSteps& steps) {
   std::lock_guard serial(open_mutex());
   auto kind = detect_format(path);
   if (!kind) return std::move(kind).take_error();
@@ -172,15 +167,16 @@ Result<OpenResult> open_archive_task(const std::string& path, bool reset) {
   if (!pages) return std::move(pages).take_error();
   if (pages->empty()) return Err("画像が見つかりませんでした");
   const std::size_t count = pages->size();
-  const std::uint64_t initial = reset ? 0 : clamp_to_pages(saved_page_of(path), count);
-  relink_moved_bookmarks(path);
+  const std::uint64_t initial = reset ? 0 : saved_page_within(steps, path, count);
+  if (steps.before_archive_install) steps.before_archive_install(path);
   const std::uint64_t generation =
       install_current_book(CurrentArchive{path, std::move(*pages), *kind});
-  after_install(generation);
+  if (steps.after_install) steps.after_install(generation);
   return OpenResult{count, initial, std::nullopt};
 }
 
-Result<OpenResult> open_folder_task(const std::string& path, bool recursive, bool reset) {
+Result<OpenResult> open_folder_task(const std::string& path, bool recursive, bool reset,
+                                    const OpenSteps& steps) {
   std::lock_guard serial(open_mutex());
   std::error_code code;
   std::optional<std::string> selected;
@@ -199,13 +195,13 @@ Result<OpenResult> open_folder_task(const std::string& path, bool recursive, boo
     });
     initial = match == images->end() ? 0 : static_cast<std::uint64_t>(match - images->begin());
   } else if (!reset) {
-    initial = clamp_to_pages(saved_page_of(dir), images->size());
+    initial = saved_page_within(steps, dir, images->size());
   }
   clear_archive_caches();
   const std::size_t count = images->size();
   const std::uint64_t generation = install_current_book(
       CurrentArchive{*folder, names_to_page_entries(*images), ArchiveKind::kFolder});
-  after_install(generation);
+  if (steps.after_install) steps.after_install(generation);
   return OpenResult{count, initial, dir};
 }
 

@@ -18,6 +18,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+# The reader's records too stay in the test's folder.
+export APPDATA=$work/records
 # Xvfb has no GPU: software GL, and no accelerated compositing.
 export LIBGL_ALWAYS_SOFTWARE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
 # GTK and WebKit keep allocations until exit; only our own code is under test.

@@ -20,7 +20,7 @@ CommandReply call(const std::string& name, const Json& args) {
   return log.wait_for(1)[0].reply;
 }
 
-TEST(ImagingCommands, DimensionsAsABareArrayAndThumbnailsAsACopy) {
+TEST(ImagingCommands, DimensionsAsABareArrayAndThumbnailsAsTheCachedBytes) {
   testing::TempTree tree;
   testing::open_image_book(tree, {{"1.gif", testing::gradient_image(64, 32, 3, ".gif")},
                                   {"2.png", testing::gradient_image(100, 50, 3, ".png")},
@@ -33,10 +33,9 @@ TEST(ImagingCommands, DimensionsAsABareArrayAndThumbnailsAsACopy) {
 
   const CommandReply thumbnail = call("get_thumbnail", {{"index", 1}});
   ASSERT_EQ(thumbnail.kind, CommandReply::Kind::kBytes) << thumbnail.text;
-  EXPECT_EQ(testing::decode_for_test(thumbnail.data).width, 360u);
-  const SharedBytes cached = thumbnail_cache().find(current_book_generation(), 1);
-  ASSERT_NE(cached, nullptr);
-  EXPECT_EQ(*cached, thumbnail.data);
+  EXPECT_EQ(testing::decode_for_test(*thumbnail.data).width, 360u);
+  // The reply holds the cached buffer itself.
+  EXPECT_EQ(thumbnail_cache().find(current_book_generation(), 1), thumbnail.data);
   const CommandReply failed = call("get_thumbnail", {{"index", 2}});
   EXPECT_EQ(failed.kind, CommandReply::Kind::kError);
   EXPECT_EQ(failed.text.rfind("画像デコード失敗: ", 0), 0u);

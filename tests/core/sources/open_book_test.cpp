@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/sources/archive_entry.h"
+#include "core/sources/archive_texts.h"
 #include "core/sources/nested_temp_dir.h"
 #include "core/sources/page_bytes.h"
 #include "core/sources/page_caches.h"
+#include "tests/core/sources/archive_fixtures.h"
 #include "tests/core/sources/book_test_support.h"
 
 namespace kv {
@@ -39,6 +42,98 @@ INSTANTIATE_TEST_SUITE_P(Books, OpenArchivePages,
                                                       "c.7z/1.png", "vol/1.rar/x.jpg"}},
                                            // An archive inside an inner archive is not opened.
                                            PagesCase{"deep.cbz", {}}));
+
+// Zip books whose names were stored in Shift_JIS without the UTF-8 flag.
+TEST(OpenArchivePages, ShiftJisNamesSortAsTheirCharacters) {
+  const std::string zips = KV_ZIP_FIXTURES;
+  const struct {
+    const char* book;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"sjis_book.zip", {"あとがき.jpg", "カバー.jpg", "本文01.jpg", "本文02.jpg", "本文10.jpg"}},
+      {"sjis_kana.zip", {"ア.jpg", "セ.jpg", "ソ.jpg", "タ.jpg", "チ.jpg", "ツ.jpg", "ト.jpg"}},
+  };
+  for (const auto& c : cases) {
+    auto pages = open_archive_pages(zips + "/" + c.book, ArchiveKind::kZip);
+    ASSERT_TRUE(pages) << c.book << ": " << pages.error();
+    EXPECT_EQ(page_keys(*pages), c.keys) << c.book;
+  }
+}
+
+TEST(OpenArchiveTask, ShiftJisPagesAndTextsReadBackByTheirNames) {
+  ASSERT_TRUE(open_archive_task(std::string(KV_ZIP_FIXTURES) + "/sjis_book.zip", true));
+  // Each entry holds its own name.
+  auto first = load_page_bytes(0);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(as_text(**first), "あとがき.jpg");
+  auto texts = list_archive_texts_task();
+  ASSERT_TRUE(texts) << texts.error();
+  EXPECT_EQ(*texts, std::vector<std::string>{"作品について.txt"});
+  auto text = read_archive_text_task("作品について.txt");
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, "作品について.txt");
+}
+
+// "__MACOSX" folders and "._" files are metadata, not pages, in every kind of
+// book and inside inner archives; "__MACOSX/._inner.zip" is not even tried.
+TEST(OpenArchivePages, MacOsMetadataIsLeftOut) {
+  const std::pair<const char*, ArchiveKind> books[] = {{"macos.cbz", ArchiveKind::kZip},
+                                                       {"macos.cbr", ArchiveKind::kRar},
+                                                       {"macos.cb7", ArchiveKind::kSevenZip}};
+  for (const auto& [book, kind] : books) {
+    ::testing::internal::CaptureStderr();
+    auto pages = open_archive_pages(book_fixture(book), kind);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(pages) << book << ": " << pages.error();
+    EXPECT_EQ(page_keys(*pages),
+              (std::vector<std::string>{"01.jpg", "inner.zip/1.jpg", "sub/02.jpg"}))
+        << book;
+    EXPECT_EQ(err, "") << book;
+  }
+}
+
+// Headers readable, data encrypted: a book whose pages need a password is
+// refused with the reader's password message, as an encrypted Zip is.
+TEST(OpenArchivePages, EncryptedPagesRefuseTheBook) {
+  using testing::archive_fixture;
+  const struct {
+    const char* archive;
+    ArchiveKind kind;
+    std::string message_start;
+  } refused[] = {
+      {"encrypted.rar", ArchiveKind::kRar, "Password for encrypted archive not specified"},
+      {"encrypted.7z", ArchiveKind::kSevenZip, "7zを読めません: "},
+  };
+  for (const auto& c : refused) {
+    auto pages = open_archive_pages(archive_fixture(c.archive), c.kind);
+    ASSERT_FALSE(pages) << c.archive;
+    EXPECT_EQ(pages.error().rfind(c.message_start, 0), 0u) << pages.error();
+    auto read = read_archive_entry(archive_fixture(c.archive), c.kind, "book/img/001.jpg");
+    ASSERT_FALSE(read) << c.archive;
+    EXPECT_NE(pages.error().find(read.error()), std::string::npos) << pages.error();
+  }
+  // Only pages count: an encrypted text beside a plain page does not refuse.
+  for (const auto& [archive, kind] : {std::pair{"encrypted_text.rar", ArchiveKind::kRar},
+                                      std::pair{"encrypted_text.7z", ArchiveKind::kSevenZip}}) {
+    auto pages = open_archive_pages(archive_fixture(archive), kind);
+    ASSERT_TRUE(pages) << archive << ": " << pages.error();
+    EXPECT_EQ(page_keys(*pages), std::vector<std::string>{"book/img/001.jpg"}) << archive;
+  }
+}
+
+TEST(OpenArchivePages, InnerArchivesWithEncryptedPagesAreSkipped) {
+  ::testing::internal::CaptureStderr();
+  auto pages = open_archive_pages(book_fixture("encrypted_inner.cbz"), ArchiveKind::kZip);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(pages) << pages.error();
+  EXPECT_EQ(page_keys(*pages), std::vector<std::string>{"ok.jpg"});
+  EXPECT_NE(err.find("内部アーカイブをスキップ: a.7z: 7zを読めません: "), std::string::npos) << err;
+  EXPECT_NE(err.find("内部アーカイブをスキップ: b.rar: Password for encrypted archive not "
+                     "specified\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
+}
 
 TEST(OpenArchivePages, InnerRarIsExtractedUnderASanitizedName) {
   auto pages = open_archive_pages(book_fixture("nested.cbz"), ArchiveKind::kZip);
@@ -79,6 +174,8 @@ TEST(OpenArchiveTask, ErrorsAndWhatStaysCurrent) {
       {book_fixture("not_a_zip.cbz"), "", true},
       {book_fixture("deep.cbz"), "画像が見つかりませんでした", true},
       {book_fixture("order.txt.rar"), "", true},
+      {testing::archive_fixture("encrypted.rar"), "Password for encrypted archive not specified",
+       true},
   };
   for (const Failure& failure : failures) {
     ASSERT_TRUE(load_page_bytes(3));
