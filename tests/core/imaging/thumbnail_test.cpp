@@ -31,9 +31,10 @@ TEST(ThumbnailFit, FitsIntoTheBoxEnlargingSmallPages) {
     EXPECT_EQ(size.width, c.fit_width) << c.width << "x" << c.height;
     EXPECT_EQ(size.height, c.fit_height) << c.width << "x" << c.height;
   }
-  // 7 × 2 → r = 360/7: 2 × r = 102.857 → 103; halves round away from zero:
-  // 720 × 1 → r = 0.5, height 0.5 → 1 (and max 1 holds anyway).
+  // 7 × 2: r = 360 / 7, 2 × r = 102.857 → 103. 720 × 5: r = 0.5, 5 × r = 2.5
+  // → 3, a half rounded away from zero.
   EXPECT_EQ(fit_thumbnail_size(7, 2).height, 103u);
+  EXPECT_EQ(fit_thumbnail_size(720, 5).height, 3u);
 }
 
 // Every format a page may come in, sized by the fit rule, as baseline RGB JPEG.
