@@ -55,4 +55,10 @@ std::optional<BookLocation> copy_current_book_location() {
   return BookLocation{state.book->path, state.book->kind};
 }
 
+std::optional<CurrentArchive> copy_current_book() {
+  CurrentBookState& state = current_book_state();
+  std::lock_guard lock(state.mutex);
+  return state.book;
+}
+
 }  // namespace kv

@@ -76,4 +76,7 @@ struct BookLocation {
 };
 std::optional<BookLocation> copy_current_book_location();
 
+// A copy of the whole current book (every page entry), if one is open.
+std::optional<CurrentArchive> copy_current_book();
+
 }  // namespace kv
