@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/sources/archive_kind.h"
 
 namespace kv {
+
+class BookReadingState;
 
 // Where a page inside an inner archive lives.
 struct NestedPage {
@@ -45,6 +48,8 @@ struct PageSource {
   ArchiveKind book_kind = ArchiveKind::kZip;
   PageEntry page;
   std::uint64_t generation = 0;  // the generation of the book the page was copied from
+  // What is kept open for that book; null for a folder.
+  std::shared_ptr<BookReadingState> reading;
 };
 
 // The book generation: 0 at start, one step per installed book.
@@ -52,8 +57,13 @@ std::uint64_t current_book_generation();
 
 // Replaces the current book and moves the generation on in one step under the
 // book's lock, so any reader that copies from the new book also sees its
-// generation. Returns the new generation.
+// generation. An archive book gets a new BookReadingState, and the previous
+// book's state is dropped with it. Returns the new generation.
 std::uint64_t install_current_book(CurrentArchive book);
+
+// The memory budget for the kept pages of books installed from now on
+// (kKeptPagesMemoryBudget until changed); for tests and benchmarks.
+void set_kept_pages_memory_budget(std::size_t bytes);
 
 // A copy of page `index` of the current book, or "アーカイブが開かれていません" /
 // "ページ番号が範囲外です".
