@@ -4,7 +4,9 @@
 //   forward   open, then every page in order
 //   revisit   open, every page in order, then every page again in a shuffled
 //             order past the page cache (per-page figures of the second pass)
-//   zip-pages open, then 2,000 random pages past the page cache
+//   zip-pages open, then 2,000 random pages of the first 200 past the page
+//             cache (the same bytes in any book, so only the cost per page
+//             that grows with the book shows)
 //   open      open alone
 //   open-copy what an open cost when every inner archive was copied into memory
 // Peak memory is the process's high-water mark minus its size after the open.
@@ -135,7 +137,7 @@ int main(int argc, char** argv) {
   if (mode == "zip-pages") {
     std::mt19937 random(3);
     std::vector<std::size_t> order(2000);
-    for (std::size_t& index : order) index = random() % count;
+    for (std::size_t& index : order) index = random() % std::min<std::size_t>(count, 200);
     start = Clock::now();
     if (!read_all_in(order, true, worst)) return 1;
     std::printf("mean_us=%.1f pages=%zu\n", ms_since(start) * 1000 / 2000, count);
