@@ -216,7 +216,9 @@ Result<SharedBytes> BookReadingState::walk_to(Kept& kept, std::string_view name)
     }
     kept.decode_passed = kept.decode_passed || cursor.passing_decodes();
     SharedBytes shared = share_bytes(std::move(*bytes));
-    if (page_names_.count((*entry)->name) != 0) kept.pages.keep((*entry)->name, shared);
+    if (cursor.may_be_solid() && page_names_.count((*entry)->name) != 0) {
+      kept.pages.keep((*entry)->name, shared);
+    }
     if (wanted) return shared;
   }
 }

@@ -1,6 +1,7 @@
 // What is kept open for the current archive book between page reads: for Rar
 // and 7z a decoder positioned after the last entry it produced (entries in
-// archive order), with the pages it decoded kept (KeptPages); for Zip the
+// archive order), with the pages it decoded kept (KeptPages) unless the
+// archive is known not to be solid (a non-solid Rar); for Zip the
 // parsed central directory. One state belongs to one installed book and is
 // dropped with it; it also belongs to one file identity (device, inode, size,
 // modification time): when the file at the book's path changes, everything

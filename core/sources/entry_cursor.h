@@ -35,6 +35,11 @@ class EntryCursor {
   // Passing an entry costs as much as decoding it (a solid archive), so the
   // entries passed are better decoded and kept.
   virtual bool passing_decodes() const = 0;
+
+  // Whether the archive may be solid, and so the pages read are worth keeping:
+  // going back to one would cost a walk of its block. Rar tells; a 7z cursor
+  // cannot rule it out until it sees a pass.
+  virtual bool may_be_solid() const = 0;
 };
 
 // Cursors at the first entry. Failures are the reader's texts.

@@ -305,6 +305,7 @@ class RarCursor final : public EntryCursor {
   }
 
   bool passing_decodes() const override { return archive_.solid(); }
+  bool may_be_solid() const override { return archive_.solid(); }
 
  private:
   RarArchive archive_;

@@ -388,6 +388,7 @@ class SevenZipCursor final : public EntryCursor {
   }
 
   bool passing_decodes() const override { return solid_; }
+  bool may_be_solid() const override { return true; }
 
  private:
   SevenZipCursor(std::unique_ptr<CountedFile> file, SevenZipWalk walk)

@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadEveryOrder, NonSolidRarInArchiveOrderKeepsOneHandle) {
   open_book(kFixtures / "plain.cbr");
   const auto state = current_state();
-  for (const char* name : {"00.jpg", "01.jpg", "04.jpg", "notes.txt", "05.jpg", "sub/07.jpg",
-                           "08.jpg", "17.jpg", "01.jpg", "sub/07.jpg"}) {
+  for (const char* name :
+       {"00.jpg", "01.jpg", "04.jpg", "notes.txt", "05.jpg", "sub/07.jpg", "08.jpg", "17.jpg"}) {
     auto bytes = state->read(name);
     ASSERT_TRUE(bytes) << bytes.error();
     EXPECT_EQ(**bytes, file_bytes(kFixtures / "plain.cbr.x" / name)) << name;
