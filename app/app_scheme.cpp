@@ -21,8 +21,8 @@ void serve_file(WebKitURISchemeRequest* request, const std::string& path) {
     finish_scheme_request(request, shell::text_error_reply(500, bytes.error()));
     return;
   }
-  finish_scheme_request(request,
-                        {200, std::string(shell::content_type_for(path)), std::move(*bytes)});
+  finish_scheme_request(
+      request, {200, std::string(shell::content_type_for(path)), share_bytes(std::move(*bytes))});
 }
 
 void serve_command(WebKitURISchemeRequest* request, const std::string& name) {
@@ -39,14 +39,12 @@ void serve_command(WebKitURISchemeRequest* request, const std::string& name) {
 
 void serve_shell(WebKitURISchemeRequest* request, const std::string& name,
                  ShellFacilities& facilities) {
-  const std::string body = scheme_request_body(request);
-  Json args = body.empty() ? Json::object() : Json::parse(body, nullptr, false);
-  if (args.is_discarded()) {
-    finish_scheme_request(request,
-                          shell::text_error_reply(400, "the request body is not valid JSON"));
+  auto args = shell::json_request_body(scheme_request_body(request));
+  if (!args.ok()) {
+    finish_scheme_request(request, shell::text_error_reply(400, args.error()));
     return;
   }
-  facilities.handle(name, args, main_loop_reply(request));
+  facilities.handle(name, *args, main_loop_reply(request));
 }
 
 void on_app_request(WebKitURISchemeRequest* request, gpointer data) {

@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/large_stack_thread.h"
 #include "app/shell.h"
+#include "core/sources/book_temp_dir.h"
 
 namespace kv::app {
 namespace {
@@ -26,7 +27,11 @@ int run() {
     std::cerr << "error while building the application context: " << context->error() << "\n";
     return kStartupFailure;
   }
-  return run_shell(context->value());
+  const int status = run_shell(context->value());
+  // Pool threads may still be working; the process-wide state they use is
+  // never destroyed, so returning from main is safe.
+  remove_process_temp_dir();
+  return status;
 }
 
 }  // namespace kv::app

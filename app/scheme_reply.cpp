@@ -19,13 +19,14 @@ gboolean finish_pending(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void free_body(gpointer body) { delete static_cast<Bytes*>(body); }
+void free_body(gpointer body) { delete static_cast<SharedBytes*>(body); }
 
 }  // namespace
 
 void finish_scheme_request(WebKitURISchemeRequest* request, shell::HttpReply reply) {
-  auto* body = new Bytes(std::move(reply.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), &free_body, body);
+  // The response holds a reference to the body, which may be a cached page.
+  auto* body = new SharedBytes(std::move(reply.body));
+  GBytes* bytes = g_bytes_new_with_free_func((*body)->data(), (*body)->size(), &free_body, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));

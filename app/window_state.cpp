@@ -3,9 +3,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include "core/base/atomic_file.h"
 #include "core/base/fs_error.h"
+#include "core/base/json_parse.h"
 #include "core/base/json_reader.h"
 #include "core/base/path_text.h"
 
@@ -60,10 +62,10 @@ Result<WindowState> read_state(const Json& object) {
 }  // namespace
 
 Result<WindowStates> parse_window_states(const std::string& text) {
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return Err("the window-state file is not a JSON object");
+  std::optional<Json> parsed = parse_json(text);
+  if (!parsed || !parsed->is_object()) return Err("the window-state file is not a JSON object");
   WindowStates states;
-  for (const auto& [label, value] : parsed.items()) {
+  for (const auto& [label, value] : parsed->items()) {
     auto state = read_state(value);
     if (!state.ok()) return std::move(state).take_error();
     states.emplace(label, *state);

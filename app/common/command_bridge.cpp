@@ -1,9 +1,15 @@
 #include "app/common/command_bridge.h"
 
+#include <optional>
+
+#include "core/base/json_parse.h"
+
 namespace kv::shell {
 namespace {
 
 Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+SharedBytes shared_text(std::string_view text) { return share_bytes(text_bytes(text)); }
 
 }  // namespace
 
@@ -12,17 +18,24 @@ Result<CommandArgs> command_args_from_body(std::string_view content_type, std::s
     return CommandArgs(text_bytes(body));
   }
   if (body.empty()) return CommandArgs(Json::object());
-  Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return Err("the command's arguments are not valid JSON");
-  return CommandArgs(std::move(parsed));
+  std::optional<Json> parsed = parse_json(body);
+  if (!parsed) return Err("the command's arguments are not valid JSON");
+  return CommandArgs(std::move(*parsed));
+}
+
+Result<Json> json_request_body(std::string_view body) {
+  if (body.empty()) return Json::object();
+  std::optional<Json> parsed = parse_json(body);
+  if (!parsed) return Err("the request body is not valid JSON");
+  return std::move(*parsed);
 }
 
 HttpReply json_reply(std::string_view json_text) {
-  return {200, "application/json", text_bytes(json_text)};
+  return {200, "application/json", shared_text(json_text)};
 }
 
 HttpReply text_error_reply(int status, std::string_view message) {
-  return {status, "text/plain; charset=utf-8", text_bytes(message)};
+  return {status, "text/plain; charset=utf-8", shared_text(message)};
 }
 
 HttpReply http_reply_for(CommandReply reply) {

@@ -16,12 +16,15 @@ namespace kv::shell {
 struct HttpReply {
   int status;
   std::string content_type;
-  Bytes body;
+  SharedBytes body;  // never null; a page's body is the page cache's buffer
 };
 
 // A body sent as application/octet-stream becomes Bytes; any other body must be
 // JSON (an empty body counts as {}).
 Result<CommandArgs> command_args_from_body(std::string_view content_type, std::string_view body);
+
+// The JSON body of a shell-facility or test request; an empty body counts as {}.
+Result<Json> json_request_body(std::string_view body);
 
 // JSON: 200 application/json; bytes: 200 application/octet-stream; an error:
 // 400 with the message as UTF-8 text.

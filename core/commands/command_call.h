@@ -15,12 +15,12 @@ struct CommandReply {
   enum class Kind { kJson, kBytes, kError };
 
   static CommandReply json(std::string text) { return {Kind::kJson, std::move(text), {}}; }
-  static CommandReply bytes(Bytes data) { return {Kind::kBytes, {}, std::move(data)}; }
+  static CommandReply bytes(SharedBytes data) { return {Kind::kBytes, {}, std::move(data)}; }
   static CommandReply error(std::string message) { return {Kind::kError, std::move(message), {}}; }
 
   Kind kind;
   std::string text;  // the JSON text or the error message
-  Bytes data;        // the raw bytes
+  SharedBytes data;  // the raw bytes, possibly also held by a cache
 };
 
 // Accepts exactly one reply, from any thread; later replies are dropped.

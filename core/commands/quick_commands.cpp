@@ -4,6 +4,9 @@
 #include "core/commands/launch_path.h"
 #include "core/commands/replies.h"
 #include "core/imaging/thumb_progress.h"
+#include "core/library/settings_change.h"
+#include "core/records/history_store.h"
+#include "core/records/settings_store.h"
 #include "core/sources/folders.h"
 
 namespace kv {
@@ -16,22 +19,39 @@ using U64 = std::uint64_t;
 
 }  // namespace
 
-CommandReply cmd_get_history(const CommandCall& call) { return not_available_reply(call); }
+CommandReply cmd_get_history(const CommandCall& /*call*/) {
+  const HistoryData history = history_store().get_history();
+  JsonWriter writer;
+  write_history(writer, history);
+  return json_reply(std::move(writer));
+}
 
 CommandReply cmd_save_position(const CommandCall& call) {
-  return with_args<Text, U64>(call, {"anchor", "page"},
-                              [&](const Text&, U64) { return not_available_reply(call); });
+  return with_args<Text, U64>(call, {"anchor", "page"}, [](const Text& anchor, U64 page) {
+    history_store().save_position(anchor, page);
+    return null_reply();
+  });
 }
 
 CommandReply cmd_set_end_behavior(const CommandCall& call) {
-  return with_args<Text>(call, {"mode"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"mode"}, [](const Text& mode) {
+    history_store().set_end_behavior(mode);
+    return null_reply();
+  });
 }
 
-CommandReply cmd_get_settings(const CommandCall& call) { return not_available_reply(call); }
+CommandReply cmd_get_settings(const CommandCall& /*call*/) {
+  const ResizeSettings settings = settings_store().get_settings();
+  JsonWriter writer;
+  write_resize_settings(writer, settings);
+  return json_reply(std::move(writer));
+}
 
 CommandReply cmd_set_settings(const CommandCall& call) {
-  return with_args<ResizeSettings>(
-      call, {"settings"}, [&](const ResizeSettings&) { return not_available_reply(call); });
+  return with_args<ResizeSettings>(call, {"settings"}, [](const ResizeSettings& settings) {
+    change_resize_settings(settings);
+    return null_reply();
+  });
 }
 
 CommandReply cmd_list_shelf(const CommandCall& call) { return not_available_reply(call); }

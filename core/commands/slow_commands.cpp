@@ -4,9 +4,9 @@
 
 #include "core/commands/decode_arg.h"
 #include "core/commands/replies.h"
+#include "core/library/open_flow.h"
 #include "core/sources/archive_texts.h"
 #include "core/sources/folders.h"
-#include "core/sources/open_book.h"
 #include "core/sources/page_bytes.h"
 #include "core/sources/texts.h"
 #include "core/sources/tree_entry.h"
@@ -36,9 +36,7 @@ void run_slow_command(BlockingPool& pool, CommandCall&& call, CommandEntry entry
 
 CommandReply cmd_get_page(const CommandCall& call) {
   return with_args<U64>(call, {"index"}, [](U64 index) {
-    return reply_with(load_page_bytes(index), [](SharedBytes page) {
-      return CommandReply::bytes(take_or_copy(std::move(page)));
-    });
+    return reply_with(load_page_bytes(index), CommandReply::bytes);
   });
 }
 
@@ -57,14 +55,14 @@ CommandReply cmd_get_page_resized(const CommandCall& call) {
 
 CommandReply cmd_open_archive(const CommandCall& call) {
   return with_args<Text, bool>(call, {"path", "reset"}, [](const Text& path, bool reset) {
-    return reply_with(open_archive_task(path, reset), open_result_reply);
+    return reply_with(open_archive(path, reset), open_result_reply);
   });
 }
 
 CommandReply cmd_open_folder(const CommandCall& call) {
   return with_args<Text, bool, bool>(
       call, {"path", "recursive", "reset"}, [](const Text& path, bool recursive, bool reset) {
-        return reply_with(open_folder_task(path, recursive, reset), open_result_reply);
+        return reply_with(open_folder(path, recursive, reset), open_result_reply);
       });
 }
 
@@ -96,7 +94,8 @@ CommandReply cmd_read_text_file(const CommandCall& call) {
 
 CommandReply cmd_read_file_bytes(const CommandCall& call) {
   return with_args<Text>(call, {"path"}, [](const Text& path) {
-    return reply_with(read_file_bytes_task(path), CommandReply::bytes);
+    return reply_with(read_file_bytes_task(path),
+                      [](Bytes file) { return CommandReply::bytes(share_bytes(std::move(file))); });
   });
 }
 

@@ -45,14 +45,15 @@ Result<ArchiveKind> detect_format(std::string_view name) {
 }
 
 Result<std::vector<std::string>> list_archive_entries(const std::filesystem::path& path,
-                                                      ArchiveKind kind) {
+                                                      ArchiveKind kind,
+                                                      RefuseEncrypted refuse_encrypted) {
   switch (kind) {
     case ArchiveKind::kZip:
       return list_zip_entries(path);
     case ArchiveKind::kRar:
-      return list_rar_entries(path);
+      return list_rar_entries(path, refuse_encrypted);
     case ArchiveKind::kSevenZip:
-      return list_7z_entries(path);
+      return list_7z_entries(path, refuse_encrypted);
     case ArchiveKind::kFolder:
       break;
   }

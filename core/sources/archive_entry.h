@@ -11,6 +11,7 @@
 #include "core/base/bytes.h"
 #include "core/base/result.h"
 #include "core/sources/archive_kind.h"
+#include "core/sources/encrypted_entries.h"
 
 namespace kv {
 
@@ -19,9 +20,12 @@ namespace kv {
 // "対応していないファイル形式です（Zip/Rar/7z）". The content is never looked at.
 Result<ArchiveKind> detect_format(std::string_view name);
 
-// Entry names of a Zip, Rar or 7z file in archive order, files only.
+// Entry names of a Zip, Rar or 7z file in archive order, files only. A Zip
+// listing refuses every encrypted entry; Rar and 7z listings refuse those
+// that `refuse_encrypted` names.
 Result<std::vector<std::string>> list_archive_entries(const std::filesystem::path& path,
-                                                      ArchiveKind kind);
+                                                      ArchiveKind kind,
+                                                      RefuseEncrypted refuse_encrypted = nullptr);
 
 // The whole bytes of entry `name` of the book at `path`. For a Folder book
 // `name` is the file's full path and `path` is not used. Errors are the

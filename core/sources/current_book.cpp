@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "core/sources/book_reading_state.h"
-#include "core/sources/nested_temp_dir.h"
 
 namespace kv {
 
@@ -22,8 +21,8 @@ std::atomic<std::uint64_t> book_generation{0};
 std::atomic<std::size_t> kept_pages_memory_budget{kKeptPagesMemoryBudget};
 
 CurrentBookState& current_book_state() {
-  static CurrentBookState state;
-  return state;
+  static auto* state = new CurrentBookState();
+  return *state;
 }
 
 std::unordered_set<std::string> plain_page_names(const CurrentArchive& book) {
@@ -34,12 +33,32 @@ std::unordered_set<std::string> plain_page_names(const CurrentArchive& book) {
   return names;
 }
 
+// The book's own folder, or one made for the kept pages when the book has none
+// yet; held as long as the reading state that asks for it.
+KeptPagesFolder book_folder(std::shared_ptr<const BookTempDir> existing) {
+  struct Holder {
+    std::mutex mutex;  // guards dir
+    std::shared_ptr<const BookTempDir> dir;
+  };
+  auto holder = std::make_shared<Holder>();
+  holder->dir = std::move(existing);
+  return [holder]() -> Result<std::filesystem::path> {
+    std::lock_guard lock(holder->mutex);
+    if (!holder->dir) {
+      auto made = BookTempDir::create();
+      if (!made) return std::move(made).take_error();
+      holder->dir = std::move(*made);
+    }
+    return holder->dir->path();
+  };
+}
+
 std::shared_ptr<BookReadingState> new_reading_state(const CurrentArchive& book,
                                                     std::unordered_set<std::string> page_names,
                                                     std::uint64_t generation) {
   if (book.kind == ArchiveKind::kFolder) return nullptr;
   return std::make_shared<BookReadingState>(
-      book.path, book.kind, std::move(page_names), create_nested_temp_dir,
+      book.path, book.kind, std::move(page_names), book_folder(book.temp_dir),
       "kept-pages-" + std::to_string(generation), kept_pages_memory_budget.load());
 }
 
@@ -72,9 +91,12 @@ Result<PageSource> copy_current_page(std::uint64_t index) {
   std::lock_guard lock(state.mutex);
   if (!state.book) return Err("アーカイブが開かれていません");
   if (index >= state.book->pages.size()) return Err("ページ番号が範囲外です");
-  return PageSource{state.book->path, state.book->kind,
+  return PageSource{state.book->path,
+                    state.book->kind,
                     clone_page_entry(state.book->pages[static_cast<std::size_t>(index)]),
-                    state.book_generation, state.reading};
+                    state.book_generation,
+                    state.book->temp_dir,
+                    state.reading};
 }
 
 std::optional<BookLocation> copy_current_book_location() {

@@ -11,6 +11,7 @@
 
 #include "core/base/result.h"
 #include "core/sources/archive_kind.h"
+#include "core/sources/book_temp_dir.h"
 
 namespace kv {
 
@@ -19,7 +20,7 @@ class BookReadingState;
 // Where a page inside an inner archive lives.
 struct NestedPage {
   std::string outer;                               // the book entry holding the inner archive
-  std::optional<std::filesystem::path> extracted;  // temporary file of an inner Rar
+  std::optional<std::filesystem::path> extracted;  // inner Rar: its file in the book's temp_dir
   ArchiveKind inner_kind = ArchiveKind::kZip;
 
   bool operator==(const NestedPage&) const = default;
@@ -40,6 +41,7 @@ struct CurrentArchive {
   std::filesystem::path path;
   std::vector<PageEntry> pages;
   ArchiveKind kind = ArchiveKind::kZip;
+  std::shared_ptr<const BookTempDir> temp_dir;  // the book's own files; null when it has none
 };
 
 // What a reader copies out of the current book for one page.
@@ -48,17 +50,25 @@ struct PageSource {
   ArchiveKind book_kind = ArchiveKind::kZip;
   PageEntry page;
   std::uint64_t generation = 0;  // the generation of the book the page was copied from
+  // Keeps the book's files while the page is read, even once the book is replaced.
+  std::shared_ptr<const BookTempDir> temp_dir;
   // What is kept open for that book; null for a folder.
   std::shared_ptr<BookReadingState> reading;
 };
+
+// The current book and its generation are process-wide and never destroyed, so
+// pool threads may still read them while the process exits.
 
 // The book generation: 0 at start, one step per installed book.
 std::uint64_t current_book_generation();
 
 // Replaces the current book and moves the generation on in one step under the
 // book's lock, so any reader that copies from the new book also sees its
-// generation. An archive book gets a new BookReadingState, and the previous
-// book's state is dropped with it. Returns the new generation.
+// generation. An archive book gets a new BookReadingState, whose kept-page
+// file goes in the book's folder (one is made for it when the book has none).
+// The previous book (and with it its reading state and temporary folder, once
+// no reader holds them) is dropped after the lock is released. Returns the new
+// generation.
 std::uint64_t install_current_book(CurrentArchive book);
 
 // The memory budget for the kept pages of books installed from now on

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/base/fs_error.h"
+#include "core/base/utf8.h"
 
 namespace kv {
 
@@ -42,6 +43,7 @@ Result<std::optional<ListedEntry>> FolderListing::next() {
       return std::optional<ListedEntry>();
     }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (!is_valid_utf8(entry->d_name)) continue;
     return std::optional<ListedEntry>(ListedEntry{entry->d_name, entry->d_type});
   }
 }

@@ -1,5 +1,7 @@
 // One folder's entries in the order the file system gives them, without "."
-// and "..". Holds one directory handle until it is destroyed.
+// and "..", and without names that are not valid UTF-8: paths travel as UTF-8
+// text, so such a name could be listed but never named back. Holds one
+// directory handle until it is destroyed.
 #pragma once
 
 #include <dirent.h>
@@ -14,7 +16,7 @@
 namespace kv {
 
 struct ListedEntry {
-  std::string name;                 // the entry's name, as bytes
+  std::string name;                 // the entry's name, valid UTF-8
   unsigned char type = DT_UNKNOWN;  // as the listing records it (a link is DT_LNK)
 };
 
@@ -30,7 +32,8 @@ class FolderListing {
   FolderListing& operator=(const FolderListing&) = delete;
   ~FolderListing();
 
-  // The next entry, nullopt at the end, or the error text of a failed read.
+  // The next entry with a valid UTF-8 name, nullopt at the end, or the error
+  // text of a failed read.
   Result<std::optional<ListedEntry>> next();
 
   // The entry's own metadata (a link is not followed), or nullopt when it

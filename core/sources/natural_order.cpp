@@ -115,6 +115,21 @@ bool is_archive_name(std::string_view name) { return ends_with_any(name, kArchiv
 
 bool is_text_name(std::string_view name) { return ends_with_any(name, kTextExtensions); }
 
+bool is_macos_metadata_name(std::string_view name) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = name.find_first_of("/\\", start);
+    const std::string_view component = name.substr(start, end - start);
+    if (end == std::string_view::npos) return component.starts_with("._");
+    if (component == "__MACOSX") return true;
+    start = end + 1;
+  }
+}
+
+bool is_page_name(std::string_view name) {
+  return is_image_name(name) && !is_macos_metadata_name(name);
+}
+
 std::string_view entry_kind(std::string_view name, bool is_dir) {
   if (is_dir) return "folder";
   if (is_archive_name(name)) return "archive";

@@ -46,6 +46,14 @@ bool is_image_name(std::string_view name);    // .jpg .jpeg .png .webp .gif .avi
 bool is_archive_name(std::string_view name);  // .zip .cbz .rar .cbr .7z .cb7
 bool is_text_name(std::string_view name);     // .txt .md
 
+// What macOS archivers add beside the real files: anything inside a folder
+// "__MACOSX" and every AppleDouble file (a last component starting "._").
+// Either "/" or "\" separates components.
+bool is_macos_metadata_name(std::string_view name);
+
+// An archive entry that is a page: an image name that is not macOS metadata.
+bool is_page_name(std::string_view name);
+
 // The kind of a folder-tree row: "folder", "archive", "image", "pdf", "text"
 // or "other", tested in that order.
 std::string_view entry_kind(std::string_view name, bool is_dir);

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <utility>
 
 #include "core/base/json_writer.h"
 #include "core/base/path_text.h"
 #include "core/sources/archive_entry.h"
+#include "core/sources/book_temp_dir.h"
 #include "core/sources/folders.h"
 #include "core/sources/natural_order.h"
-#include "core/sources/nested_temp_dir.h"
 #include "core/sources/page_caches.h"
 #include "core/sources/rar_reader.h"
 #include "core/sources/sevenz_reader.h"
@@ -22,26 +21,19 @@ namespace kv {
 
 namespace {
 
-// One open at a time: an open removes the nested-archive folder that another
-// open may just have filled.
+// One open at a time, so the book installed last is the one opened last.
+// Never destroyed: an open may still run on a pool thread at exit.
 std::mutex& open_mutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex();
+  return *mutex;
 }
 
-// The page the history saved for `anchor`. The history store is not part of
-// this build yet, so every book starts at its first page.
-std::uint64_t saved_page_of(const std::string& /*anchor*/) { return 0; }
-
-// Moved bookmarks are relinked here once bookmarks are kept.
-void relink_moved_bookmarks(const std::string& /*path*/) {}
-
-// After a new book is installed: the thumbnail and resized-page caches are
-// emptied and the thumbnail job starts here once imaging is built.
-void after_install(std::uint64_t /*generation*/) {}
-
-std::uint64_t clamp_to_pages(std::uint64_t page, std::size_t count) {
-  return std::min<std::uint64_t>(page, count - 1);
+// The saved page of `anchor`, at most the last page; 0 when none was saved.
+std::uint64_t saved_page_within(const OpenSteps& steps, const std::string& anchor,
+                                std::size_t count) {
+  const std::optional<std::uint64_t> saved =
+      steps.saved_page ? steps.saved_page(anchor) : std::nullopt;
+  return std::min<std::uint64_t>(saved.value_or(0), count - 1);
 }
 
 void report_skipped_inner_archive(const std::string& outer, const std::string& reason) {
@@ -49,35 +41,15 @@ void report_skipped_inner_archive(const std::string& outer, const std::string& r
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-// Temporary file names already taken by this open, so that two inner Rar
-// archives whose names sanitize alike keep separate files.
-class TempNames {
- public:
-  std::string claim(const std::string& entry_name) {
-    const std::string base = sanitize_entry_name(entry_name);
-    std::string name = base;
-    for (int n = 2; used_.count(name) != 0; ++n) {
-      const std::size_t dot = base.rfind('.');
-      const std::string suffix = "~" + std::to_string(n);
-      name = dot == std::string::npos || dot == 0 ? base + suffix
-                                                  : base.substr(0, dot) + suffix + base.substr(dot);
-    }
-    used_.insert(name);
-    return name;
-  }
-
- private:
-  std::set<std::string> used_;
-};
-
 struct InnerListing {
   std::vector<std::string> names;
   std::optional<std::filesystem::path> extracted;
 };
 
+// `temp_dir` is the book's folder, created here for its first inner Rar.
 Result<InnerListing> list_inner_archive(const std::filesystem::path& book, ArchiveKind book_kind,
                                         const std::string& outer, ArchiveKind inner_kind,
-                                        TempNames& temp_names) {
+                                        std::shared_ptr<BookTempDir>& temp_dir) {
   if (book_kind == ArchiveKind::kZip && inner_kind == ArchiveKind::kZip) {
     // A large stored inner Zip is listed where it lies, never copied.
     if (auto range = find_stored_zip_entry(book, outer)) {
@@ -95,14 +67,19 @@ Result<InnerListing> list_inner_archive(const std::filesystem::path& book, Archi
       return InnerListing{std::move(*names), std::nullopt};
     }
     case ArchiveKind::kSevenZip: {
-      auto names = list_7z_entries_from_bytes(*bytes);
+      auto names = list_7z_entries_from_bytes(*bytes, is_page_name);
       if (!names) return std::move(names).take_error();
       return InnerListing{std::move(*names), std::nullopt};
     }
     case ArchiveKind::kRar: {
-      auto file = write_nested_temp_file(temp_names.claim(outer), *bytes);
+      if (!temp_dir) {
+        auto created = BookTempDir::create();
+        if (!created) return std::move(created).take_error();
+        temp_dir = std::move(*created);
+      }
+      auto file = temp_dir->write_file(sanitize_entry_name(outer), *bytes);
       if (!file) return std::move(file).take_error();
-      auto names = list_rar_entries(*file);
+      auto names = list_rar_entries(*file, is_page_name);
       if (!names) return std::move(names).take_error();
       return InnerListing{std::move(*names), std::move(*file)};
     }
@@ -126,13 +103,14 @@ std::string open_result_json(const OpenResult& result) {
   return writer.take();
 }
 
-Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& path,
-                                                  ArchiveKind kind) {
-  auto names = list_archive_entries(path, kind);
+Result<ArchivePages> open_archive_pages(const std::filesystem::path& path, ArchiveKind kind) {
+  // A book whose pages cannot be read without a password is refused whole.
+  auto names = list_archive_entries(path, kind, is_page_name);
   if (!names) return std::move(names).take_error();
   std::vector<std::pair<std::string, PageEntry>> keyed;
-  TempNames temp_names;
+  std::shared_ptr<BookTempDir> temp_dir;
   for (std::string& name : *names) {
+    if (is_macos_metadata_name(name)) continue;
     if (is_image_name(name)) {
       keyed.push_back({name, PageEntry{name, std::nullopt}});
       continue;
@@ -143,13 +121,13 @@ Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& p
       report_skipped_inner_archive(name, inner_kind.error());
       continue;
     }
-    auto inner = list_inner_archive(path, kind, name, *inner_kind, temp_names);
+    auto inner = list_inner_archive(path, kind, name, *inner_kind, temp_dir);
     if (!inner) {
       report_skipped_inner_archive(name, inner.error());
       continue;
     }
     for (std::string& inner_name : inner->names) {
-      if (!is_image_name(inner_name)) continue;
+      if (!is_page_name(inner_name)) continue;
       std::string key = name;
       key += '/';
       key += inner_name;
@@ -158,9 +136,9 @@ Result<std::vector<PageEntry>> open_archive_pages(const std::filesystem::path& p
     }
   }
   sort_page_keys(keyed);
-  std::vector<PageEntry> pages;
-  pages.reserve(keyed.size());
-  for (auto& entry : keyed) pages.push_back(std::move(entry.second));
+  ArchivePages pages{{}, std::move(temp_dir)};
+  pages.pages.reserve(keyed.size());
+  for (auto& entry : keyed) pages.pages.push_back(std::move(entry.second));
   return pages;
 }
 
@@ -171,24 +149,25 @@ std::vector<PageEntry> names_to_page_entries(const std::vector<std::string>& pat
   return pages;
 }
 
-Result<OpenResult> open_archive_task(const std::string& path, bool reset) {
+Result<OpenResult> open_archive_task(const std::string& path, bool reset, const OpenSteps& steps) {
   std::lock_guard serial(open_mutex());
   auto kind = detect_format(path);
   if (!kind) return std::move(kind).take_error();
   clear_archive_caches();
   auto pages = open_archive_pages(path, *kind);
   if (!pages) return std::move(pages).take_error();
-  if (pages->empty()) return Err("画像が見つかりませんでした");
-  const std::size_t count = pages->size();
-  const std::uint64_t initial = reset ? 0 : clamp_to_pages(saved_page_of(path), count);
-  relink_moved_bookmarks(path);
-  const std::uint64_t generation =
-      install_current_book(CurrentArchive{path, std::move(*pages), *kind});
-  after_install(generation);
+  if (pages->pages.empty()) return Err("画像が見つかりませんでした");
+  const std::size_t count = pages->pages.size();
+  const std::uint64_t initial = reset ? 0 : saved_page_within(steps, path, count);
+  if (steps.before_archive_install) steps.before_archive_install(path);
+  const std::uint64_t generation = install_current_book(
+      CurrentArchive{path, std::move(pages->pages), *kind, std::move(pages->temp_dir)});
+  if (steps.after_install) steps.after_install(generation);
   return OpenResult{count, initial, std::nullopt};
 }
 
-Result<OpenResult> open_folder_task(const std::string& path, bool recursive, bool reset) {
+Result<OpenResult> open_folder_task(const std::string& path, bool recursive, bool reset,
+                                    const OpenSteps& steps) {
   std::lock_guard serial(open_mutex());
   std::error_code code;
   std::optional<std::string> selected;
@@ -207,13 +186,13 @@ Result<OpenResult> open_folder_task(const std::string& path, bool recursive, boo
     });
     initial = match == images->end() ? 0 : static_cast<std::uint64_t>(match - images->begin());
   } else if (!reset) {
-    initial = clamp_to_pages(saved_page_of(dir), images->size());
+    initial = saved_page_within(steps, dir, images->size());
   }
   clear_archive_caches();
   const std::size_t count = images->size();
   const std::uint64_t generation = install_current_book(
-      CurrentArchive{*folder, names_to_page_entries(*images), ArchiveKind::kFolder});
-  after_install(generation);
+      CurrentArchive{*folder, names_to_page_entries(*images), ArchiveKind::kFolder, nullptr});
+  if (steps.after_install) steps.after_install(generation);
   return OpenResult{count, initial, dir};
 }
 

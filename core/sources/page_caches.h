@@ -74,11 +74,12 @@ using PageBytesCache = GenerationCache<std::uint64_t, 4, false>;
 // Inner archives by the name of the book entry that holds them.
 using NestedArchiveCache = GenerationCache<std::string, 2, true>;
 
+// Both are process-wide and never destroyed, so pool threads may still use them
+// while the process exits.
 PageBytesCache& page_bytes_cache();
 NestedArchiveCache& nested_archive_cache();
 
-// Empties both caches and removes this process's nested-archive folder,
-// ignoring every error.
+// Empties both caches.
 void clear_archive_caches();
 
 }  // namespace kv

@@ -3,9 +3,11 @@
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/base/utf8.h"
+#include "core/sources/entry_buffer.h"
 #include "core/sources/entry_cursor.h"
 #include "core/sources/entry_size_limit.h"
 #include "core/sources/utf8_locale.h"
@@ -72,8 +74,8 @@ std::string rar_error_text(unsigned code, Phase phase) {
 // What the callbacks of one call write to: the entry buffer while RAR_TEST
 // runs, and the reason when the callback itself stopped the operation.
 struct CallbackState {
-  Bytes* entry = nullptr;
-  const char* failure = nullptr;
+  EntryBuffer* entry = nullptr;
+  Status failure;
 };
 
 // Next volume present: carry on; missing (the library asks for it): refuse.
@@ -95,19 +97,9 @@ int CALLBACK on_data_message(UINT message, LPARAM user_data, LPARAM address, LPA
   if (size <= 0) {
     return 0;
   }
-  const auto length = static_cast<std::size_t>(size);
-  if (length > kMaxEntryBytes - state->entry->size()) {
-    state->failure = kNotEnoughMemoryText;
-    return -1;
-  }
   const auto* data = reinterpret_cast<const std::uint8_t*>(address);  // NOLINT: library's block
-  try {
-    state->entry->insert(state->entry->end(), data, data + length);
-  } catch (const std::bad_alloc&) {
-    state->failure = kNotEnoughMemoryText;
-    return -1;
-  }
-  return 0;
+  state->failure = state->entry->append({data, static_cast<std::size_t>(size)});
+  return state->failure.ok() ? 0 : -1;
 }
 
 // An open UnRAR handle, closed on every path.
@@ -186,8 +178,21 @@ std::string header_name(const RARHeaderDataEx& header) {
 }
 
 bool is_directory(const RARHeaderDataEx& header) { return (header.Flags & RHDF_DIRECTORY) != 0; }
+bool is_encrypted(const RARHeaderDataEx& header) { return (header.Flags & RHDF_ENCRYPTED) != 0; }
 
-Result<std::vector<std::string>> list_entries(const std::filesystem::path& path) {
+// The unpacked size the header records; absent when the archive was written
+// without knowing it (the library reports that as its "not defined" value).
+std::optional<std::uint64_t> declared_size(const RARHeaderDataEx& header) {
+  constexpr std::uint64_t kUnknownSize = 0x7fffffff7fffffff;
+  const std::uint64_t size = (std::uint64_t{header.UnpSizeHigh} << 32) | header.UnpSize;
+  if (size == kUnknownSize) {
+    return std::nullopt;
+  }
+  return size;
+}
+
+Result<std::vector<std::string>> list_entries(const std::filesystem::path& path,
+                                              RefuseEncrypted refuse_encrypted) {
   CallbackState state;
   auto archive = RarArchive::open(path, RAR_OM_LIST, &state);
   if (!archive.ok()) {
@@ -209,9 +214,12 @@ Result<std::vector<std::string>> list_entries(const std::filesystem::path& path)
     if (skipped != ERAR_SUCCESS) {
       return Err(rar_error_text(skipped, Phase::kProcess));
     }
-    if (!is_directory(*header)) {
-      names.push_back(header_name(*header));
+    if (is_directory(*header)) continue;
+    std::string name = header_name(*header);
+    if (refuse_encrypted != nullptr && is_encrypted(*header) && refuse_encrypted(name)) {
+      return Err(rar_error_text(ERAR_MISSING_PASSWORD, Phase::kProcess));
     }
+    names.push_back(std::move(name));
   }
 }
 
@@ -232,16 +240,19 @@ Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view nam
       return Err(rar_error_text(read, Phase::kRead));
     }
     if (header_name(*header) == name) {
-      Bytes entry;
-      state.entry = &entry;
+      auto entry = EntryBuffer::start(declared_size(*header));
+      if (!entry.ok()) {
+        return std::move(entry).take_error();
+      }
+      state.entry = &entry.value();
       const unsigned decoded = archive->decode(&state);
-      if (state.failure != nullptr) {
-        return Err(state.failure);
+      if (!state.failure.ok()) {
+        return std::move(state.failure).take_error();
       }
       if (decoded != ERAR_SUCCESS) {
         return Err(rar_error_text(decoded, Phase::kProcess));
       }
-      return entry;
+      return std::move(entry.value()).take();
     }
     const unsigned skipped = archive->skip(&state);
     if (skipped != ERAR_SUCCESS) {
@@ -252,9 +263,10 @@ Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view nam
 
 }  // namespace
 
-Result<std::vector<std::string>> list_rar_entries(const std::filesystem::path& path) {
+Result<std::vector<std::string>> list_rar_entries(const std::filesystem::path& path,
+                                                  RefuseEncrypted refuse_encrypted) {
   try {
-    return list_entries(path);
+    return list_entries(path, refuse_encrypted);
   } catch (const std::bad_alloc&) {
     return Err(rar_error_text(ERAR_NO_MEMORY, Phase::kRead));
   }
@@ -294,14 +306,16 @@ class RarCursor final : public EntryCursor {
 
   Result<Bytes> read() override {
     pending_ = false;
-    Bytes entry;
-    state_ = CallbackState{&entry, nullptr};
-    const unsigned decoded = archive_.decode(&state_);
-    const char* failure = state_.failure;
+    auto entry = EntryBuffer::start(declared_size(*header_));
+    if (!entry.ok()) return std::move(entry).take_error();
     state_ = CallbackState{};
-    if (failure != nullptr) return Err(failure);
+    state_.entry = &entry.value();
+    const unsigned decoded = archive_.decode(&state_);
+    Status failure = std::move(state_.failure);
+    state_ = CallbackState{};
+    if (!failure.ok()) return std::move(failure).take_error();
     if (decoded != ERAR_SUCCESS) return Err(rar_error_text(decoded, Phase::kProcess));
-    return entry;
+    return std::move(entry.value()).take();
   }
 
   bool passing_decodes() const override { return archive_.solid(); }

@@ -10,13 +10,17 @@
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
+#include "core/sources/encrypted_entries.h"
 
 namespace kv {
 
 // Entry names in header order, directories left out. An archive that cannot
 // be opened gives "Rarを読めません: " + the library's text; a failure while
-// walking the headers gives the library's text alone.
-Result<std::vector<std::string>> list_rar_entries(const std::filesystem::path& path);
+// walking the headers gives the library's text alone, and so does an encrypted
+// entry that `refuse_encrypted` refuses: "Password for encrypted archive not
+// specified", as reading it would say.
+Result<std::vector<std::string>> list_rar_entries(const std::filesystem::path& path,
+                                                  RefuseEncrypted refuse_encrypted = nullptr);
 
 // The bytes of the first entry, in header order, whose name equals `name`
 // exactly. Failures give the library's text alone; no match gives

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/base/file_descriptor.h"
 #include "core/base/fs_error.h"
 #include "core/base/utf8.h"
+#include "core/sources/entry_buffer.h"
 #include "core/sources/entry_cursor.h"
 #include "core/sources/entry_size_limit.h"
 #include "core/sources/utf8_locale.h"
@@ -172,22 +174,31 @@ class SevenZipWalk {
   }
 
   // The current entry's data to its end; only what the decoder produces is
-  // kept, never more than kMaxEntryBytes.
-  Result<Bytes> read_all() {
-    Bytes out;
+  // kept, never more than kMaxEntryBytes. Sets `decoder_failed` when the
+  // failure is libarchive's rather than the size limit's.
+  Result<Bytes> read_all(bool& decoder_failed) {
+    decoder_failed = false;
+    std::optional<std::uint64_t> declared;
+    if (archive_entry_size_is_set(entry_) != 0 && archive_entry_size(entry_) >= 0) {
+      declared = static_cast<std::uint64_t>(archive_entry_size(entry_));
+    }
+    auto out = EntryBuffer::start(declared);
+    if (!out.ok()) {
+      return std::move(out).take_error();
+    }
+    Bytes block(kReadBlock);
     for (;;) {
-      const std::size_t used = out.size();
-      out.resize(used + kReadBlock);
-      const la_ssize_t got = archive_read_data(archive_.get(), out.data() + used, kReadBlock);
+      const la_ssize_t got = archive_read_data(archive_.get(), block.data(), block.size());
       if (got < 0) {
+        decoder_failed = true;
         return Err(describe(archive_.get()));
       }
-      out.resize(used + static_cast<std::size_t>(got));
       if (got == 0) {
-        return out;
+        return std::move(out.value()).take();
       }
-      if (out.size() > kMaxEntryBytes) {
-        return Err(kNotEnoughMemoryText);
+      Status kept = out->append({block.data(), static_cast<std::size_t>(got)});
+      if (!kept.ok()) {
+        return std::move(kept).take_error();
       }
     }
   }
@@ -224,7 +235,8 @@ class SevenZipWalk {
   archive_entry* entry_ = nullptr;
 };
 
-Result<std::vector<std::string>> list_names(Result<SevenZipWalk> opened) {
+Result<std::vector<std::string>> list_names(Result<SevenZipWalk> opened,
+                                            RefuseEncrypted refuse_encrypted) {
   if (!opened.ok()) {
     return Err(kPrefix + opened.error());
   }
@@ -232,7 +244,17 @@ Result<std::vector<std::string>> list_names(Result<SevenZipWalk> opened) {
   std::vector<std::string> names;
   while (walk.entry() != nullptr) {
     if (!is_directory(walk.entry())) {
-      names.push_back(entry_name(walk.entry()));
+      std::string name = entry_name(walk.entry());
+      // The library refuses such data as soon as it is asked for, so the
+      // attempt costs nothing and yields its own wording.
+      if (refuse_encrypted != nullptr && archive_entry_is_data_encrypted(walk.entry()) != 0 &&
+          refuse_encrypted(name)) {
+        auto attempt = walk.discard_data();
+        if (!attempt.ok()) {
+          return Err(kPrefix + attempt.error());
+        }
+      }
+      names.push_back(std::move(name));
     }
     auto next = walk.advance();
     if (!next.ok()) {
@@ -246,16 +268,17 @@ enum class Passing { kSkip, kDecode };
 
 // The first non-directory entry named `name`, read whole. Entries passed over
 // are left to libarchive to skip, or read and thrown away here. Sets
-// `failed_after_skip` when reading the match failed after libarchive skipped
-// something.
+// `failed_after_skip` when libarchive failed to decode the match after it
+// skipped something.
 Result<Bytes> find_and_read(SevenZipWalk& walk, std::string_view name, Passing passing,
                             bool& failed_after_skip) {
   bool skipped = false;
   while (walk.entry() != nullptr) {
     const bool directory = is_directory(walk.entry());
     if (!directory && entry_name(walk.entry()) == name) {
-      auto bytes = walk.read_all();
-      failed_after_skip = !bytes.ok() && skipped;
+      bool decoder_failed = false;
+      auto bytes = walk.read_all(decoder_failed);
+      failed_after_skip = decoder_failed && skipped;
       return bytes;
     }
     if (!directory && passing == Passing::kDecode) {
@@ -275,8 +298,9 @@ Result<Bytes> find_and_read(SevenZipWalk& walk, std::string_view name, Passing p
 
 // libarchive 3.6 loses its place when the bytes it skipped inside a solid
 // block end on a 64 KiB boundary of its buffer, and then calls the next entry
-// truncated. So a read that fails after a skip is made once more, decoding the
-// entries before the match instead of skipping them.
+// truncated. So a read that libarchive failed after a skip is made once more,
+// decoding the entries before the match instead of skipping them; the size
+// limit or a missing entry is final.
 template <typename Open>
 Result<Bytes> read_named_entry(const Open& open, std::string_view name, bool prefix_open_error) {
   auto attempt = [&](Passing passing, bool& failed_after_skip) -> Result<Bytes> {
@@ -296,17 +320,19 @@ Result<Bytes> read_named_entry(const Open& open, std::string_view name, bool pre
 
 }  // namespace
 
-Result<std::vector<std::string>> list_7z_entries(const std::filesystem::path& path) {
+Result<std::vector<std::string>> list_7z_entries(const std::filesystem::path& path,
+                                                 RefuseEncrypted refuse_encrypted) {
   try {
-    return list_names(SevenZipWalk::over_file(path));
+    return list_names(SevenZipWalk::over_file(path), refuse_encrypted);
   } catch (const std::bad_alloc&) {
     return Err(kPrefix + std::string(kNotEnoughMemoryText));
   }
 }
 
-Result<std::vector<std::string>> list_7z_entries_from_bytes(std::span<const std::uint8_t> data) {
+Result<std::vector<std::string>> list_7z_entries_from_bytes(std::span<const std::uint8_t> data,
+                                                            RefuseEncrypted refuse_encrypted) {
   try {
-    return list_names(SevenZipWalk::over_memory(data));
+    return list_names(SevenZipWalk::over_memory(data), refuse_encrypted);
   } catch (const std::bad_alloc&) {
     return Err(kPrefix + std::string(kNotEnoughMemoryText));
   }
@@ -377,7 +403,8 @@ class SevenZipCursor final : public EntryCursor {
     const std::int64_t passed = std::exchange(passed_bytes_, 0);
     const std::int64_t before = file_->bytes_read;
     try {
-      auto bytes = walk_.read_all();
+      bool decoder_failed = false;
+      auto bytes = walk_.read_all(decoder_failed);
       if (bytes.ok() && !solid_ && passed >= kTellingPassBytes) {
         solid_ = read_more_than_its_entry(file_->bytes_read - before, entry_bytes_);
       }

@@ -12,13 +12,18 @@
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
+#include "core/sources/encrypted_entries.h"
 
 namespace kv {
 
 // Entry names in archive order, directories left out, empty files kept. Any
-// failure gives "7zを読めません: " + the library's description.
-Result<std::vector<std::string>> list_7z_entries(const std::filesystem::path& path);
-Result<std::vector<std::string>> list_7z_entries_from_bytes(std::span<const std::uint8_t> data);
+// failure gives "7zを読めません: " + the library's description; an encrypted
+// entry that `refuse_encrypted` refuses fails with the description that
+// reading it gives.
+Result<std::vector<std::string>> list_7z_entries(const std::filesystem::path& path,
+                                                 RefuseEncrypted refuse_encrypted = nullptr);
+Result<std::vector<std::string>> list_7z_entries_from_bytes(
+    std::span<const std::uint8_t> data, RefuseEncrypted refuse_encrypted = nullptr);
 
 // The bytes of the first non-directory entry named exactly `name`; the
 // entries before it are decoded and discarded. No match gives

@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/base/utf8.h"
@@ -24,6 +25,8 @@ struct Encoding {
 constexpr std::string_view kUtf8 = "UTF-8";
 constexpr std::string_view kWindows1252 = "windows-1252";
 
+constexpr Encoding kShiftJis = {"SHIFT_JIS", "Shift_JIS", "windows-31j"};
+
 // The detector's answers that have a WHATWG decoder. ISO-8859-1 and ASCII
 // decode as windows-1252, as browsers do.
 constexpr Encoding kEncodings[] = {
@@ -31,7 +34,7 @@ constexpr Encoding kEncodings[] = {
     {"ASCII", kWindows1252, "windows-1252"},
     {"ISO-8859-1", kWindows1252, "windows-1252"},
     {"WINDOWS-1252", kWindows1252, "windows-1252"},
-    {"SHIFT_JIS", "Shift_JIS", "windows-31j"},
+    kShiftJis,
     {"EUC-JP", "EUC-JP", "EUC-JP"},
     {"ISO-2022-JP", "ISO-2022-JP", "ISO-2022-JP"},
     {"UHC", "EUC-KR", "windows-949"},
@@ -116,13 +119,23 @@ void append_utf16_as_utf8(std::string& out, const UChar* units, std::size_t coun
   }
 }
 
-std::string decode_with_icu(const char* icu_name, std::string_view bytes) {
+enum class Malformed { kReplace, kRefuse };
+
+// Nothing when ICU has no such converter, or when a sequence is malformed or
+// unmapped and `malformed` refuses it.
+std::optional<std::string> convert_with_icu(const char* icu_name, std::string_view bytes,
+                                            Malformed malformed) {
   UErrorCode error = U_ZERO_ERROR;
   const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(icu_name, &error),
                                                                      &ucnv_close);
-  if (U_FAILURE(error) || !converter) return repair_utf8(bytes);
-  ucnv_setToUCallBack(converter.get(), write_replacement, nullptr, nullptr, nullptr, &error);
-  if (U_FAILURE(error)) return repair_utf8(bytes);
+  if (U_FAILURE(error) || !converter) return std::nullopt;
+  if (malformed == Malformed::kReplace) {
+    ucnv_setToUCallBack(converter.get(), write_replacement, nullptr, nullptr, nullptr, &error);
+  } else {
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &error);
+  }
+  if (U_FAILURE(error)) return std::nullopt;
 
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
@@ -144,10 +157,18 @@ std::string decode_with_icu(const char* icu_name, std::string_view bytes) {
     if (!more) break;
     if (carried != 0) chunk[0] = chunk[count - 1];
   }
-  // The callback answers every malformed sequence, so a failure here is
-  // ICU's own; mark the cut instead of passing the loss over in silence.
-  if (U_FAILURE(error)) append_utf8(out, 0xFFFD);
+  if (U_FAILURE(error)) {
+    if (malformed == Malformed::kRefuse) return std::nullopt;
+    // The callback answers every malformed sequence, so a failure here is
+    // ICU's own; mark the cut instead of passing the loss over in silence.
+    append_utf8(out, 0xFFFD);
+  }
   return out;
+}
+
+std::string decode_with_icu(const char* icu_name, std::string_view bytes) {
+  std::optional<std::string> text = convert_with_icu(icu_name, bytes, Malformed::kReplace);
+  return text ? std::move(*text) : repair_utf8(bytes);
 }
 
 }  // namespace
@@ -161,6 +182,10 @@ std::string decode_text_bytes(std::string_view bytes) {
   const Encoding& encoding = choose_encoding(bytes);
   if (encoding.icu_name == nullptr) return repair_utf8(bytes);
   return decode_with_icu(encoding.icu_name, bytes.substr(encoding.bom_length));
+}
+
+std::optional<std::string> decode_shift_jis_exactly(std::string_view bytes) {
+  return convert_with_icu(kShiftJis.icu_name, bytes, Malformed::kRefuse);
 }
 
 std::string decode_text_bytes(const Bytes& bytes) {

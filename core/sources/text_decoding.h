@@ -1,6 +1,7 @@
 // Turning the bytes of a text file into UTF-8 text, whatever its encoding.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ std::string decode_text_bytes(const Bytes& bytes);
 // The WHATWG name of the encoding that decode_text_bytes uses for input
 // without a UTF-8 byte order mark ("UTF-8", "Shift_JIS", "UTF-16LE"...).
 std::string_view detect_text_encoding(std::string_view bytes);
+
+// `bytes` as Shift_JIS text (the windows-31j table that decode_text_bytes
+// uses for it), or nothing when any sequence is malformed or unmapped.
+std::optional<std::string> decode_shift_jis_exactly(std::string_view bytes);
 
 }  // namespace kv

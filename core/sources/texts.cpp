@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "core/base/fs_error.h"
-#include "core/base/utf8.h"
 #include "core/sources/natural_order.h"
 #include "core/sources/path_rules.h"
 #include "core/sources/text_decoding.h"
@@ -34,7 +33,7 @@ std::optional<std::string> next_text_file_name(FolderListing& listing) {
     Result<std::optional<ListedEntry>> entry = listing.next();
     if (!entry.ok() || !entry->has_value()) return std::nullopt;
     ListedEntry& listed = **entry;
-    if (is_text_name(listed.name) && is_valid_utf8(listed.name) && listing.is_file(listed)) {
+    if (is_text_name(listed.name) && listing.is_file(listed)) {
       return std::move(listed.name);
     }
   }

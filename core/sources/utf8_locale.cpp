@@ -1,13 +1,18 @@
 #include "core/sources/utf8_locale.h"
 
+#include <locale.h>
+
 #include <clocale>
-#include <mutex>
 
 namespace kv {
 
 void use_utf8_ctype_locale() {
-  static std::once_flag once;
-  std::call_once(once, [] { std::setlocale(LC_CTYPE, "C.UTF-8"); });
+  // Made once and never freed: threads keep using it until they end.
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  thread_local bool done = false;
+  if (done || utf8 == locale_t{}) return;
+  uselocale(utf8);
+  done = true;
 }
 
 }  // namespace kv

@@ -4,8 +4,9 @@
 
 namespace kv {
 
-// Sets LC_CTYPE to "C.UTF-8" the first time it is called; later calls do
-// nothing.
+// Gives the calling thread a UTF-8 LC_CTYPE (C.UTF-8, every other category
+// "C") through uselocale; the process locale, which GTK sets and other threads
+// read, is never changed. The thread keeps it; calling again does nothing.
 void use_utf8_ctype_locale();
 
 }  // namespace kv

@@ -83,6 +83,9 @@ TEST_F(WindowStateFile, MissingOrDamagedFilesMeanNoState) {
            R"({"main": {"width": 2000000000, "height": 480, )" + valid_rest + "}}",
            R"({"main": {"width": 640, "height": 480, "x": 1, "y": 2, "prev_x": 0, "prev_y": 0,
                "maximized": 1, "visible": true, "decorated": true, "fullscreen": false}})",
+           // Nesting this deep used to overflow the stack at every start.
+           R"({"main": {"width": 640, "height": 480, )" + valid_rest + R"(}, "deep": )" +
+               std::string(80000, '[') + std::string(80000, ']') + "}",
        }) {
     write(text);
     EXPECT_TRUE(read_window_states(file()).empty()) << text;

@@ -1,11 +1,13 @@
 // Drives the command host's page in headless Chromium: the command bridge
 // (JSON, bytes, errors), the shell facilities, the link opener, drag-and-drop
-// events and pdf.js with its module worker.
+// events and pdf.js with its module worker; and that the history and the
+// settings one run of the host writes are read by the next run.
 //
 // Usage: node host_e2e.mjs PATH/TO/korvelanth-host
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { once } from 'node:events';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -58,13 +60,57 @@ function minimalPdf() {
   return text;
 }
 
+// Records and configuration go to the test's own folders, never to the user's.
+function testEnv(work, records) {
+  return { ...process.env, APPDATA: join(work, records), XDG_CONFIG_HOME: join(work, 'config') };
+}
+
+// Runs one command on a host outside the browser and returns its JSON reply.
+async function invokeOn(url, name, args) {
+  const { origin, searchParams } = new URL(url);
+  const reply = await fetch(`${origin}/ipc/${name}`, {
+    method: 'POST',
+    headers: {
+      'X-Korvelanth-Token': searchParams.get('token'),
+      'Content-Type': 'application/json',
+    },
+    body: JSON.stringify(args),
+  });
+  const text = await reply.text();
+  assert.equal(reply.status, 200, text);
+  return JSON.parse(text);
+}
+
+async function checkRecordsPersist(binary, work) {
+  const env = testEnv(work, 'persisted');
+  const first = await startHost(binary, env);
+  const position = { anchor: '/books/a.cbz', page: 7 };
+  assert.equal(await invokeOn(first.url, 'save_position', position), null);
+  assert.equal(await invokeOn(first.url, 'set_end_behavior', { mode: 'next' }), null);
+  const settings = { auto: false, shrinkFilter: 'box', enlargeFilter: 'mitchell', unsharp: 0.5 };
+  assert.equal(await invokeOn(first.url, 'set_settings', { settings }), null);
+  first.host.kill();
+  await once(first.host, 'exit');
+  for (const name of ['history.json', 'settings.json']) {
+    assert.ok(existsSync(join(work, 'persisted', 'Korvelanth', name)), name);
+  }
+
+  const second = await startHost(binary, env);
+  try {
+    assert.deepEqual(await invokeOn(second.url, 'get_history', {}), {
+      lastOpened: '/books/a.cbz',
+      positions: { '/books/a.cbz': 7 },
+      endBehavior: 'next',
+    });
+    assert.deepEqual(await invokeOn(second.url, 'get_settings', {}), settings);
+  } finally {
+    second.host.kill();
+  }
+}
+
 async function main() {
   const work = mkdtempSync(join(tmpdir(), 'korvelanth-e2e-'));
-  // Records go to the test's own folder, never to the user's.
-  const { host, url } = await startHost(process.argv[2], {
-    ...process.env,
-    APPDATA: join(work, 'records'),
-  });
+  const { host, url } = await startHost(process.argv[2], testEnv(work, 'records'));
   const origin = new URL(url).origin;
   const token = new URL(url).searchParams.get('token');
   const testApi = (path, body) =>
@@ -288,6 +334,7 @@ async function main() {
     assert.deepEqual(consoleLines.filter((line) => /fake worker/i.test(line)), []);
 
     assert.deepEqual(pageErrors, []);
+    await checkRecordsPersist(process.argv[2], work);
     console.log('host e2e: all checks passed');
   } finally {
     await browser.close();

@@ -1,40 +1,51 @@
 // Feeds arbitrary bytes to the Rar reader: the library reads only files, so
-// each input is written to one temporary file first; then list, and read the
-// first and the last entry.
+// each input goes to one temporary file first; then list, and read the first
+// and the last entry. The file is unlinked as soon as it is made and reached
+// through /proc/self/fd, so nothing is left behind however the run ends.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "core/base/file_descriptor.h"
 #include "core/sources/rar_reader.h"
 
 namespace {
 
-const std::filesystem::path& input_file() {
-  static const std::filesystem::path path = [] {
-    auto file = std::filesystem::temp_directory_path() /
-                ("fuzz_rar_" + std::to_string(::getpid()) + ".rar");
-    std::atexit([] { std::filesystem::remove(input_file()); });
-    return file;
+struct InputFile {
+  int fd = -1;
+  std::filesystem::path path;
+};
+
+const InputFile& input_file() {
+  static const InputFile file = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "fuzz_rar_XXXXXX").string();
+    InputFile made;
+    made.fd = mkstemp(name.data());
+    if (made.fd < 0) std::abort();
+    unlink(name.c_str());
+    made.path = "/proc/self/fd/" + std::to_string(made.fd);
+    return made;
   }();
-  return path;
+  return file;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(input_file(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  const InputFile& input = input_file();
+  if (ftruncate(input.fd, 0) != 0 || lseek(input.fd, 0, SEEK_SET) != 0 ||
+      !kv::write_all(input.fd, std::string_view(reinterpret_cast<const char*>(data), size))) {
+    std::abort();
   }
-  auto names = kv::list_rar_entries(input_file());
+  auto names = kv::list_rar_entries(input.path);
   if (names.ok() && !names.value().empty()) {
-    (void)kv::read_rar_entry(input_file(), names.value().front());
-    (void)kv::read_rar_entry(input_file(), names.value().back());
+    (void)kv::read_rar_entry(input.path, names.value().front());
+    (void)kv::read_rar_entry(input.path, names.value().back());
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Desktop smoke test under Xvfb: the window opens titled "Korvelanth" at
 # 900 x 700 and shows the page; after a move, a resize and a close it saved
-# that geometry, and the next start shows it; a damaged state file means the
-# defaults.
+# that geometry, and the next start shows it; closing removes the program's
+# temporary folder and no other; a damaged state file means the defaults.
 #
 # Usage: desktop_smoke.sh PATH/TO/korvelanth
 set -euo pipefail
@@ -18,6 +18,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+# The reader's records too stay in the test's folder.
+export APPDATA=$work/records
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 # Xvfb has no GPU: software GL, and no accelerated compositing.
 export LIBGL_ALWAYS_SOFTWARE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1
 # GTK and WebKit keep allocations until exit; only our own code is under test.
@@ -101,10 +105,16 @@ PY
 leftovers=$(find "$(dirname "$state_file")" -type f ! -name .window-state.json)
 [ -z "$leftovers" ] || fail "temporary files left beside the state: $leftovers"
 
-# Second start: the saved geometry.
+# Second start: the saved geometry. A book folder of this process goes with
+# the window; another process's stays.
 start
 expect_geometry "120 80 640 480"
+nested=$TMPDIR/Korvelanth_nested
+mkdir -p -m 700 "$nested" "$nested/$pid" "$nested/$pid/1" "$nested/1" "$nested/1/1"
+echo page >"$nested/$pid/1/vol.rar"
 close_and_wait
+[ ! -e "$nested/$pid" ] || fail "the temporary folder $nested/$pid is left after the close"
+[ -d "$nested/1/1" ] || fail "another process's temporary folder was removed"
 
 # A damaged state file: the defaults again.
 printf '{"main": {"width": "wide"' >"$state_file"

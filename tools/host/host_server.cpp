@@ -1,12 +1,18 @@
 #include "tools/host/host_server.h"
 
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "app/common/command_bridge.h"
 #include "app/common/content_type.h"
 #include "app/common/embedded_files.h"
 #include "app/common/route.h"
+#include "core/commands/blocking_pool.h"
 #include "tools/host/token.h"
 
 namespace kv::host {
@@ -16,10 +22,30 @@ constexpr const char* kCookieName = "korvelanth_token";
 constexpr const char* kTokenHeader = "X-Korvelanth-Token";
 // Long enough that an idle page polls rarely, well below any client timeout.
 constexpr std::chrono::seconds kEventWait{20};
+// Each connection holds a thread for as long as it is open (the server reads
+// requests with blocking calls), so idle, trickling and long-polling
+// connections each hold only their own.
+constexpr std::size_t kMaxConnectionThreads = 512;
+// A pause this long inside a request ends its connection.
+constexpr std::chrono::seconds kReadTimeout{2};
+constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
+// Connections the kernel completes before the server accepts them.
+constexpr int kListenBacklog = 1024;
+
+// Serves every accepted connection on a thread of its own, up to
+// kMaxConnectionThreads at once; further connections wait for one to end.
+class ConnectionThreads : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { threads_.submit(std::move(fn), nullptr); }
+  void shutdown() override { threads_.shutdown(); }
+
+ private:
+  BlockingPool threads_{kMaxConnectionThreads};
+};
 
 void send(httplib::Response& response, const shell::HttpReply& reply) {
   response.status = reply.status;
-  response.set_content(reinterpret_cast<const char*>(reply.body.data()), reply.body.size(),
+  response.set_content(reinterpret_cast<const char*>(reply.body->data()), reply.body->size(),
                        reply.content_type);
 }
 
@@ -47,18 +73,15 @@ std::string raw_path(const httplib::Request& request) {
   return request.target.substr(0, request.target.find('?'));
 }
 
-Result<Json> json_body(const httplib::Request& request) {
-  if (request.body.empty()) return Json::object();
-  Json parsed = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return Err("the request body is not valid JSON");
-  return parsed;
-}
-
 }  // namespace
 
 HostServer::HostServer(std::string token) : token_(std::move(token)) {
-  // Long polls and slow commands each hold a thread while they wait.
-  server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server_.new_task_queue = [] { return new ConnectionThreads(); };
+  // Replies go out as a header write and a body write; without this the body
+  // waits for the client's delayed acknowledgement on a kept-alive connection.
+  server_.set_tcp_nodelay(true);
+  server_.set_read_timeout(kReadTimeout);
+  server_.set_payload_max_length(kMaxBodyBytes);
   server_.set_pre_routing_handler(
       [this](const httplib::Request& request, httplib::Response& response) {
         return allowed(request, response) ? httplib::Server::HandlerResponse::Unhandled
@@ -101,15 +124,31 @@ HostServer::HostServer(std::string token) : token_(std::move(token)) {
 Result<int> HostServer::bind_loopback() {
   int port = server_.bind_to_any_port("127.0.0.1");
   if (port <= 0) return Err("cannot bind a port on 127.0.0.1");
+  if (!server_.widen_backlog(kListenBacklog)) return Err("cannot listen on 127.0.0.1");
   port_ = port;
   return port;
 }
 
 bool HostServer::run() { return server_.listen_after_bind(); }
 
+// Listening again on a listening socket only changes its backlog.
+bool HostServer::Server::widen_backlog(int backlog) const {
+  return ::listen(svr_sock_, backlog) == 0;
+}
+
 // Refuses requests whose Host is not this loopback server (which defeats DNS
-// rebinding) and requests without the token.
+// rebinding), requests with several Host headers, whose readers may disagree
+// on which one counts, requests without the token, and chunked bodies, which
+// the body size limit does not cover.
 bool HostServer::allowed(const httplib::Request& request, httplib::Response& response) const {
+  if (request.get_header_value_count("Host") > 1) {
+    send_error(response, 400, "more than one Host header");
+    return false;
+  }
+  if (request.has_header("Transfer-Encoding")) {
+    send_error(response, 411, "a request body needs a Content-Length");
+    return false;
+  }
   const std::string host = request.get_header_value("Host");
   const std::string port = ":" + std::to_string(port_);
   if (host != "127.0.0.1" + port && host != "localhost" + port) {
@@ -140,11 +179,11 @@ void HostServer::serve_file(const std::string& path, httplib::Response& response
     send_error(response, 500, bytes.error());
     return;
   }
-  send(response, {200, std::string(shell::content_type_for(path)), std::move(*bytes)});
+  send(response, {200, std::string(shell::content_type_for(path)), share_bytes(std::move(*bytes))});
 }
 
 void HostServer::serve_command(const std::string& name, const httplib::Request& request,
-                               httplib::Response& response) const {
+                               httplib::Response& response) {
   auto args = shell::command_args_from_body(request.get_header_value("Content-Type"), request.body);
   if (!args.ok()) {
     send_error(response, 400, args.error());
@@ -152,8 +191,11 @@ void HostServer::serve_command(const std::string& name, const httplib::Request& 
   }
   auto reply = std::make_shared<std::promise<shell::HttpReply>>();
   std::future<shell::HttpReply> answered = reply->get_future();
-  shell::dispatch_command(name, std::move(*args),
-                          [reply](shell::HttpReply r) { reply->set_value(std::move(r)); });
+  {
+    std::lock_guard one_at_a_time(dispatch_mutex_);
+    shell::dispatch_command(name, std::move(*args),
+                            [reply](shell::HttpReply r) { reply->set_value(std::move(r)); });
+  }
   send(response, answered.get());
 }
 
@@ -163,7 +205,7 @@ void HostServer::serve_shell(const std::string& name, const httplib::Request& re
     send(response, shell::json_reply(shell_.wait_events(kEventWait).dump()));
     return;
   }
-  auto args = json_body(request);
+  auto args = shell::json_request_body(request.body);
   if (!args.ok()) {
     send_error(response, 400, args.error());
     return;
@@ -178,7 +220,7 @@ void HostServer::serve_shell(const std::string& name, const httplib::Request& re
 
 void HostServer::serve_test(const std::string& name, const httplib::Request& request,
                             httplib::Response& response) {
-  auto body = json_body(request);
+  auto body = shell::json_request_body(request.body);
   if (!body.ok()) {
     send_error(response, 400, body.error());
     return;

@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <mutex>
 #include <string>
 
 #include "core/base/result.h"
@@ -28,15 +29,27 @@ class HostServer {
   bool allowed(const httplib::Request& request, httplib::Response& response) const;
   void serve_file(const std::string& path, httplib::Response& response) const;
   void serve_command(const std::string& name, const httplib::Request& request,
-                     httplib::Response& response) const;
+                     httplib::Response& response);
   void serve_shell(const std::string& name, const httplib::Request& request,
                    httplib::Response& response);
   void serve_test(const std::string& name, const httplib::Request& request,
                   httplib::Response& response);
 
+  // The library listens with a backlog of 5: a burst of connections beyond
+  // that waits a second or more for the kernel to retry each one.
+  class Server : public httplib::Server {
+   public:
+    bool widen_backlog(int backlog) const;
+  };
+
   std::string token_;
   int port_ = 0;
-  httplib::Server server_;
+  // Held while a command is dispatched. The desktop program dispatches on its
+  // one main thread, where quick commands (record writes included) run to
+  // completion; this lock gives the host's request threads the same order.
+  // Slow commands only hand their work over inside it.
+  std::mutex dispatch_mutex_;
+  Server server_;
   ScriptedShell shell_;
 };
 

@@ -1,13 +1,16 @@
 // korvelanth-host [path]: serves the reader's front end and commands on
-// 127.0.0.1 and prints the address to open, token included.
+// 127.0.0.1 and prints the address to open, token included. SIGTERM or SIGINT
+// ends it after its temporary folder is removed.
 
 #include <iostream>
 
 #include "core/commands/launch_path.h"
 #include "tools/host/host_server.h"
+#include "tools/host/stop_signals.h"
 #include "tools/host/token.h"
 
 int main(int argc, char** argv) {
+  kv::host::handle_stop_signals();
   kv::set_launch_args(argc, argv);
   auto token = kv::host::make_token();
   if (!token.ok()) {

@@ -33,13 +33,32 @@ std::optional<std::string> refusal(const std::string& name, const Json& args) {
   return "Shell facility " + name + " not found";
 }
 
+// What the call list keeps of a call's arguments: enough to check a call,
+// never a huge value held for the rest of the run.
+Json kept_args(const Json& args) {
+  auto kept_value = [](const Json& value) -> Json {
+    const std::size_t size = value.dump().size();
+    if (size <= ScriptedShell::kMaxKeptArgBytes) return value;
+    return "(" + std::to_string(size) + " bytes)";
+  };
+  if (!args.is_object()) return kept_value(args);
+  Json kept = Json::object();
+  for (const auto& [key, value] : args.items()) {
+    if (kept.size() == ScriptedShell::kKeptArgs) break;
+    if (key.size() > ScriptedShell::kMaxKeptArgBytes) continue;
+    kept[key] = kept_value(value);
+  }
+  return kept;
+}
+
 }  // namespace
 
 Result<Json> ScriptedShell::call(const std::string& name, const Json& args) {
   if (name == "version") return Json(shell::kVersion);
   if (auto why = refusal(name, args)) return Err(*why);
   std::lock_guard lock(mutex_);
-  calls_.push_back(Json{{"facility", name}, {"args", args}});
+  calls_.push_back(Json{{"facility", name}, {"args", kept_args(args)}});
+  if (calls_.size() > kKeptCalls) calls_.pop_front();
   if (name == "open_file") return take_answer(open_file_answers_, nullptr);
   if (name == "open_folder") return take_answer(open_folder_answers_, nullptr);
   if (name == "ask") return take_answer(ask_answers_, false);
@@ -95,7 +114,9 @@ Status ScriptedShell::push_event(const Json& event) {
 
 Json ScriptedShell::calls() const {
   std::lock_guard lock(mutex_);
-  return calls_;
+  Json list = Json::array();
+  for (const Json& call : calls_) list.push_back(call);
+  return list;
 }
 
 }  // namespace kv::host

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -31,8 +32,15 @@ class ScriptedShell {
   Status add_answers(const Json& answers);
   // Queues one drag-and-drop event as the window would send it.
   Status push_event(const Json& event);
-  // Every facility call so far: [{"facility": name, "args": {...}}].
+  // The last kKeptCalls facility calls, oldest first:
+  // [{"facility": name, "args": {...}}]. Of each call's arguments the first
+  // kKeptArgs are kept; one whose JSON text passes kMaxKeptArgBytes is listed
+  // as the string "(N bytes)", and one with a longer name is left out.
   Json calls() const;
+
+  static constexpr std::size_t kKeptCalls = 256;
+  static constexpr std::size_t kKeptArgs = 16;
+  static constexpr std::size_t kMaxKeptArgBytes = 4096;
 
  private:
   mutable std::mutex mutex_;
@@ -41,7 +49,7 @@ class ScriptedShell {
   std::deque<Json> open_file_answers_;
   std::deque<Json> open_folder_answers_;
   std::deque<Json> ask_answers_;
-  Json calls_ = Json::array();
+  std::deque<Json> calls_;
 };
 
 }  // namespace kv::host

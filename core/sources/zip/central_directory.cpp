@@ -176,9 +176,12 @@ Result<std::vector<CentralEntry>> read_central_directory(const ByteSource& sourc
   std::span<const std::uint8_t> rest = directory.value();
 
   std::vector<CentralEntry> entries;
+  // Views into `directory`: the names are decoded together once all are read.
+  std::vector<RawName> raw_names;
   try {
     // The count comes from a header: reserve no more than the bytes can hold.
     entries.reserve(std::min<std::uint64_t>(where.entry_count, rest.size() / kCentralSize));
+    raw_names.reserve(entries.capacity());
     for (std::uint64_t i = 0; i < where.entry_count; ++i) {
       if (rest.size() < kCentralSize) {
         return invalid_archive("Central directory is truncated");
@@ -203,8 +206,8 @@ Result<std::vector<CentralEntry>> read_central_directory(const ByteSource& sourc
       entry.external_attributes = load_u32(rest, 38);
       entry.local_header_offset = load_u32(rest, 42);
       const auto* name_bytes = reinterpret_cast<const char*>(rest.data() + kCentralSize);
-      entry.name = decode_entry_name(std::string_view(name_bytes, name_length),
-                                     (entry.flags & kUtf8NameFlag) != 0);
+      raw_names.push_back(
+          {std::string_view(name_bytes, name_length), (entry.flags & kUtf8NameFlag) != 0});
       Status widened =
           apply_zip64_extra(rest.subspan(kCentralSize + name_length, extra_length), entry);
       if (!widened.ok()) {
@@ -213,6 +216,8 @@ Result<std::vector<CentralEntry>> read_central_directory(const ByteSource& sourc
       entries.push_back(std::move(entry));
       rest = rest.subspan(record_size);
     }
+    std::vector<std::string> names = decode_entry_names(raw_names);
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].name = std::move(names[i]);
   } catch (const std::bad_alloc&) {
     return unsupported_archive("not enough memory for the central directory");
   }

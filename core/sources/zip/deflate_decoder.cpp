@@ -1,9 +1,9 @@
 // Deflate through libdeflate, which decodes whole buffers only: the output
-// buffer starts at a guess and is enlarged (decoding again) when it proves
-// too small, so a false declared size never sizes the allocation.
+// buffer starts at a guess and, when that proves too small, is enlarged to
+// the declared size and decoded again, so a false declared size never sizes
+// the allocation unless the data expands past the guess.
 #include <libdeflate.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "core/sources/zip/codecs.h"
@@ -15,7 +15,6 @@ namespace {
 
 // No Deflate stream expands by more than this (a 258-byte match in 2 bits).
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
-constexpr std::uint64_t kGrowthFactor = 4;
 
 struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* decompressor) const {
@@ -52,9 +51,7 @@ Result<Bytes> decode_deflate(std::span<const std::uint8_t> data, std::uint64_t d
     if (out.capacity() == declared) {
       return larger_than_declared();
     }
-    const std::uint64_t grown = std::min<std::uint64_t>(
-        declared, static_cast<std::uint64_t>(out.capacity()) * kGrowthFactor);
-    Status room = out.make_room(0, static_cast<std::size_t>(grown));
+    Status room = out.make_room(0, static_cast<std::size_t>(declared));
     if (!room.ok()) {
       return std::move(room).take_error();
     }

@@ -1,8 +1,10 @@
 #include "core/sources/zip/entry_name.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/base/utf8.h"
+#include "core/sources/text_decoding.h"
 
 namespace kv::zip {
 namespace {
@@ -36,10 +38,48 @@ std::string decode_cp437(std::string_view raw) {
   return text;
 }
 
+std::string decode_unflagged(std::string_view raw, UnflaggedEncoding encoding) {
+  switch (encoding) {
+    case UnflaggedEncoding::kUtf8:
+      return std::string(raw);
+    case UnflaggedEncoding::kShiftJis:
+      // Chosen only when every unflagged name decodes.
+      return decode_shift_jis_exactly(raw).value_or(std::string());
+    case UnflaggedEncoding::kCp437:
+      break;
+  }
+  return decode_cp437(raw);
+}
+
 }  // namespace
 
-std::string decode_entry_name(std::string_view raw, bool utf8_flag) {
-  return utf8_flag ? repair_utf8(raw) : decode_cp437(raw);
+UnflaggedEncoding choose_unflagged_encoding(const std::vector<std::string_view>& unflagged) {
+  if (std::all_of(unflagged.begin(), unflagged.end(), is_valid_utf8)) {
+    return UnflaggedEncoding::kUtf8;
+  }
+  const bool all_shift_jis =
+      std::all_of(unflagged.begin(), unflagged.end(),
+                  [](std::string_view raw) { return decode_shift_jis_exactly(raw).has_value(); });
+  if (!all_shift_jis) return UnflaggedEncoding::kCp437;
+  std::string together;
+  for (std::string_view raw : unflagged) together += raw;
+  return detect_text_encoding(together) == "Shift_JIS" ? UnflaggedEncoding::kShiftJis
+                                                       : UnflaggedEncoding::kCp437;
+}
+
+std::vector<std::string> decode_entry_names(const std::vector<RawName>& names) {
+  std::vector<std::string_view> unflagged;
+  for (const RawName& name : names) {
+    if (!name.utf8_flag) unflagged.push_back(name.bytes);
+  }
+  const UnflaggedEncoding encoding = choose_unflagged_encoding(unflagged);
+  std::vector<std::string> decoded;
+  decoded.reserve(names.size());
+  for (const RawName& name : names) {
+    decoded.push_back(name.utf8_flag ? repair_utf8(name.bytes)
+                                     : decode_unflagged(name.bytes, encoding));
+  }
+  return decoded;
 }
 
 }  // namespace kv::zip

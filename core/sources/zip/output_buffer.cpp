@@ -46,6 +46,12 @@ Status OutputBuffer::make_room(std::size_t used, std::size_t more) {
 
 Status OutputBuffer::resize(std::size_t size) {
   try {
+    // Past the first stretch the data has earned the declared size: reserve
+    // it once, so the entry is never moved again; only what is used is
+    // touched.
+    if (size > bytes_.capacity() && !bytes_.empty()) {
+      bytes_.reserve(static_cast<std::size_t>(declared_));
+    }
     bytes_.resize(size);
   } catch (const std::bad_alloc&) {
     return unsupported_archive("not enough memory to hold the entry");

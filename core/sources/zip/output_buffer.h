@@ -1,6 +1,8 @@
 // The decoded bytes of one entry as they arrive. Header sizes are untrusted:
-// the buffer starts at what the compressed data plausibly yields, grows with
-// the output, and never passes the declared size.
+// the buffer starts at what the compressed data plausibly yields; output
+// past that reserves the declared size in one step (so the entry moves at
+// most once, and only its first stretch), grows within it, and never passes
+// it.
 #pragma once
 
 #include <cstddef>

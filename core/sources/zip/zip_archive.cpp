@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include "core/sources/decode_budget.h"
 #include "core/sources/zip/codecs.h"
 #include "core/sources/zip/little_endian.h"
 #include "core/sources/zip/zip_errors.h"
@@ -85,6 +86,8 @@ Result<Bytes> ZipArchive::read(const OpenedEntry& opened) const {
   if (entry.method == kStored && entry.compressed_size != entry.uncompressed_size) {
     return invalid_archive("Stored entry's sizes differ");
   }
+  const DecodeGrant grant =
+      entry_decode_budget().reserve(static_cast<std::size_t>(entry.uncompressed_size));
   Bytes scratch;
   auto data = source_->view(opened.data_offset, entry.compressed_size, scratch);
   if (!data.ok()) {

@@ -46,7 +46,8 @@ class ZipArchive {
 
   // The entry's decoded bytes, checked against the declared size and CRC-32.
   // A declared size above kMaxEntryBytes is refused before anything is read:
-  // "unsupported Zip archive: Entry is too large to hold in memory".
+  // "unsupported Zip archive: Entry is too large to hold in memory". Decoding
+  // waits for the declared size in the process-wide decode budget.
   Result<Bytes> read(const OpenedEntry& opened) const;
 
  private:

@@ -10,7 +10,7 @@ namespace kv::shell {
 namespace {
 
 std::string body_text(const HttpReply& reply) {
-  return std::string(reply.body.begin(), reply.body.end());
+  return std::string(reply.body->begin(), reply.body->end());
 }
 
 TEST(CommandArgs, FromRequestBodies) {
@@ -29,17 +29,32 @@ TEST(CommandArgs, FromRequestBodies) {
   EXPECT_FALSE(command_args_from_body("application/json", "{\"index\":").ok());
 }
 
+TEST(RequestBodies, HostileJsonIsNotValidJson) {
+  const std::string deep =
+      R"({"a":)" + std::string(80000, '[') + std::string(80000, ']') + R"(,"b":1})";
+  for (const std::string& body : {std::string(R"({"index":)"), deep}) {
+    auto args = command_args_from_body("application/json", body);
+    ASSERT_FALSE(args.ok());
+    EXPECT_EQ(args.error(), "the command's arguments are not valid JSON");
+    auto facility = json_request_body(body);
+    ASSERT_FALSE(facility.ok());
+    EXPECT_EQ(facility.error(), "the request body is not valid JSON");
+  }
+  EXPECT_EQ(*json_request_body(""), Json::object());
+  EXPECT_EQ(*json_request_body(R"({"title":"x"})"), Json({{"title", "x"}}));
+}
+
 TEST(HttpReplyFor, EncodesEachReplyKind) {
   HttpReply json = http_reply_for(CommandReply::json(R"({"completed":0,"total":0})"));
   EXPECT_EQ(json.status, 200);
   EXPECT_EQ(json.content_type, "application/json");
   EXPECT_EQ(body_text(json), R"({"completed":0,"total":0})");
 
-  const Bytes page{0x89, 'P', 'N', 'G', 0, 0xff};
+  const SharedBytes page = share_bytes(Bytes{0x89, 'P', 'N', 'G', 0, 0xff});
   HttpReply bytes = http_reply_for(CommandReply::bytes(page));
   EXPECT_EQ(bytes.status, 200);
   EXPECT_EQ(bytes.content_type, "application/octet-stream");
-  EXPECT_EQ(bytes.body, page);
+  EXPECT_EQ(bytes.body, page);  // the very buffer, not a copy
 
   HttpReply error = http_reply_for(CommandReply::error("アーカイブが開かれていません"));
   EXPECT_EQ(error.status, 400);

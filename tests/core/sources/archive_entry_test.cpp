@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/sources/decode_budget.h"
+#include "core/sources/natural_order.h"
 #include "core/sources/rar_reader.h"
 #include "core/sources/sevenz_reader.h"
 #include "core/sources/zip_reader.h"
@@ -102,6 +104,53 @@ TEST(ListArchiveEntries, DispatchesByKind) {
   auto folder = list_archive_entries(archive_fixture("src"), ArchiveKind::kFolder);
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error(), kUnsupported);
+}
+
+// Headers readable, data encrypted. encrypted.* holds one image;
+// encrypted_text.* a plain image beside an encrypted text.
+TEST(ListArchiveEntries, EncryptedEntriesFailOnlyWhereTheTestRefusesThem) {
+  constexpr char kRarPassword[] = "Password for encrypted archive not specified";
+  const std::vector<std::string> image = {"book/img/001.jpg"};
+  const std::vector<std::string> image_and_text = {"book/img/001.jpg", "book/notes.txt"};
+  const struct {
+    const char* archive;
+    ArchiveKind kind;
+    RefuseEncrypted refuse;
+    const std::vector<std::string>* names;  // null: the listing fails
+    const char* encrypted_name;
+  } cases[] = {
+      {"encrypted.rar", ArchiveKind::kRar, nullptr, &image, ""},
+      {"encrypted.rar", ArchiveKind::kRar, is_page_name, nullptr, "book/img/001.jpg"},
+      {"encrypted_text.rar", ArchiveKind::kRar, is_page_name, &image_and_text, ""},
+      {"encrypted_text.rar", ArchiveKind::kRar, is_text_name, nullptr, "book/notes.txt"},
+      {"encrypted.7z", ArchiveKind::kSevenZip, nullptr, &image, ""},
+      {"encrypted.7z", ArchiveKind::kSevenZip, is_page_name, nullptr, "book/img/001.jpg"},
+      {"encrypted_text.7z", ArchiveKind::kSevenZip, is_page_name, &image_and_text, ""},
+      {"encrypted_text.7z", ArchiveKind::kSevenZip, is_text_name, nullptr, "book/notes.txt"},
+  };
+  for (const auto& c : cases) {
+    const auto path = archive_fixture(c.archive);
+    auto names = list_archive_entries(path, c.kind, c.refuse);
+    if (c.names != nullptr) {
+      ASSERT_TRUE(names.ok()) << c.archive << ": " << names.error();
+      EXPECT_EQ(names.value(), *c.names) << c.archive;
+      continue;
+    }
+    ASSERT_FALSE(names.ok()) << c.archive;
+    // The message that reading the entry gives, under the listing's prefix.
+    auto read = read_archive_entry(path, c.kind, c.encrypted_name);
+    ASSERT_FALSE(read.ok()) << c.archive;
+    if (c.kind == ArchiveKind::kRar) {
+      EXPECT_EQ(read.error(), kRarPassword);
+      EXPECT_EQ(names.error(), kRarPassword) << c.archive;
+    } else {
+      EXPECT_EQ(names.error(), "7zを読めません: " + read.error()) << c.archive;
+      const Bytes bytes = testing::file_bytes(path);
+      auto from_memory = list_7z_entries_from_bytes(bytes, c.refuse);
+      ASSERT_FALSE(from_memory.ok()) << c.archive;
+      EXPECT_EQ(from_memory.error(), names.error());
+    }
+  }
 }
 
 struct ReadCase {
@@ -200,6 +249,30 @@ TEST(ReadArchiveEntryConcurrently, ThreadsReadTheSameBooksAtOnce) {
     thread.join();
   }
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// An entry that would unpack past the entry limit fails with the readers'
+// out-of-memory text, from a file and from memory, and hands its share of the
+// decode budget back; the entry before it still reads.
+TEST(EntrySizeLimit, RarAnd7zEntriesPastTheLimitSayNotEnoughMemory) {
+  struct Case {
+    const char* archive;
+    ArchiveKind kind;
+    const char* small_entry;
+  };
+  for (const Case& c : {Case{"over_limit.rar", ArchiveKind::kRar, "small.txt"},
+                        Case{"over_limit.7z", ArchiveKind::kSevenZip, "aligned/a.bin"}}) {
+    const auto path = archive_fixture(c.archive);
+    auto big = read_archive_entry(path, c.kind, "big.bin");
+    ASSERT_FALSE(big.ok()) << c.archive;
+    EXPECT_EQ(big.error(), "Not enough memory") << c.archive;
+    EXPECT_TRUE(read_archive_entry(path, c.kind, c.small_entry).ok()) << c.archive;
+    EXPECT_EQ(entry_decode_budget().in_use(), 0U) << c.archive;
+  }
+  auto inner =
+      read_7z_entry_from_bytes(testing::file_bytes(archive_fixture("over_limit.7z")), "big.bin");
+  ASSERT_FALSE(inner.ok());
+  EXPECT_EQ(inner.error(), "Not enough memory");
 }
 
 }  // namespace

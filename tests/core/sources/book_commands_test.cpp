@@ -32,10 +32,16 @@ TEST(BookCommands, OpenReadAndListTexts) {
 
   const CommandReply page = call("get_page", {{"index", 2}});
   ASSERT_EQ(page.kind, CommandReply::Kind::kBytes) << page.text;
-  EXPECT_EQ(as_text(page.data), "page:order:10.jpg");
-  // The reply was a copy: the cached page still serves the next call.
-  EXPECT_NE(page_bytes_cache().find(current_book_generation(), 2), nullptr);
-  EXPECT_EQ(as_text(call("get_page", {{"index", 2}}).data), "page:order:10.jpg");
+  EXPECT_EQ(as_text(*page.data), "page:order:10.jpg");
+  // The reply holds the cached buffer itself, not a copy, and the cache's
+  // entry stays intact for the next call, which gets the same buffer again.
+  const SharedBytes cached = page_bytes_cache().find(current_book_generation(), 2);
+  EXPECT_EQ(cached, page.data);
+  EXPECT_EQ(cached.use_count(), 3);  // the cache, the reply and `cached`
+  const CommandReply again = call("get_page", {{"index", 2}});
+  EXPECT_EQ(again.data, page.data);
+  EXPECT_EQ(again.data->data(), page.data->data());
+  EXPECT_EQ(as_text(*again.data), "page:order:10.jpg");
 
   const CommandReply beyond = call("get_page", {{"index", 3}});
   EXPECT_EQ(beyond.kind, CommandReply::Kind::kError);
@@ -122,7 +128,7 @@ TEST(BookCommands, FolderAndTextReplies) {
   }
   const CommandReply bytes = call("read_file_bytes", {{"path", shelf + "/note.txt"}});
   ASSERT_EQ(bytes.kind, CommandReply::Kind::kBytes) << bytes.text;
-  EXPECT_EQ(as_text(bytes.data), "line\n\"quoted\" 日本語");
+  EXPECT_EQ(as_text(*bytes.data), "line\n\"quoted\" 日本語");
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "core/sources/book_reading_state.h"
+#include "core/sources/book_temp_dir.h"
 #include "core/sources/current_book.h"
-#include "core/sources/nested_temp_dir.h"
 #include "core/sources/open_book.h"
 #include "core/sources/page_bytes.h"
 #include "core/sources/page_caches.h"
@@ -216,16 +216,24 @@ TEST(KeptPages, AFailedOpenDropsNothingOfTheCurrentBook) {
   EXPECT_EQ(state->decoder_opens(), opens);
 }
 
-TEST(KeptPages, TheStateIsDroppedWithItsBook) {
+TEST(KeptPages, TheStateAndItsFileAreDroppedWithTheirBook) {
+  set_kept_pages_memory_budget(300'000);
   open_book(kFixtures / "solid.cbr");
+  set_kept_pages_memory_budget(kKeptPagesMemoryBudget);
   std::weak_ptr<BookReadingState> previous = current_state();
-  ASSERT_TRUE(load_page_bytes(3));
+  ASSERT_TRUE(load_page_bytes(17));
+  const auto spill = previous.lock()->spill_path();
+  ASSERT_TRUE(spill);
+  EXPECT_TRUE(fs::exists(*spill));
   open_book(kFixtures / "solid.cbr");
   EXPECT_TRUE(previous.expired());
+  EXPECT_FALSE(fs::exists(*spill));
   EXPECT_NE(current_state(), nullptr);
 }
 
-TEST(KeptPages, TheSpillFileIsRemovedAtExit) {
+// The programs remove the process's folder at their end; the kept pages live
+// in the book's folder inside it.
+TEST(KeptPages, TheSpillFileIsInTheBooksFolderAndGoesAtTheEnd) {
   int channel[2];
   ASSERT_EQ(pipe(channel), 0);
   const pid_t child = fork();
@@ -239,6 +247,7 @@ TEST(KeptPages, TheSpillFileIsRemovedAtExit) {
     if (!spill || !fs::exists(*spill)) _exit(3);
     const std::string text = spill->string();
     if (write(channel[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(4);
+    remove_process_temp_dir();
     std::exit(0);
   }
   close(channel[1]);
@@ -251,7 +260,9 @@ TEST(KeptPages, TheSpillFileIsRemovedAtExit) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
   ASSERT_FALSE(spill.empty());
-  EXPECT_EQ(fs::path(spill).parent_path().parent_path().filename(), "Korvelanth_nested");
+  EXPECT_EQ(fs::path(spill).parent_path().parent_path().filename(), std::to_string(child));
+  EXPECT_EQ(fs::path(spill).parent_path().parent_path().parent_path().filename(),
+            "Korvelanth_nested");
   EXPECT_FALSE(fs::exists(spill));
 }
 

@@ -317,20 +317,42 @@ TEST_F(TreeRows, EmptyMissingAndNotAFolder) {
             "Invalid argument (os error 22)");
 }
 
-TEST_F(TreeRows, JsonFormAndPathText) {
+TEST_F(TreeRows, JsonForm) {
   tree.dir("t/sub");
-  tree.file("t/\xFF\"q.jpg", "12");
-  tree.mtime("t/\xFF\"q.jpg", 42, 0);
+  tree.file("t/\"q.jpg", "12");
+  tree.mtime("t/\"q.jpg", 42, 0);
   tree.mtime("t/sub", 7, 0);
   const std::string base = tree.path("t");  // plain ASCII: nothing to escape
   EXPECT_EQ(tree_entries_json(*list_tree_dir_task(tree.path("t"))),
             "[{\"name\":\"sub\",\"path\":\"" + base +
                 "/sub\",\"isDir\":true,\"kind\":\"folder\","
                 "\"mtime\":7,\"size\":0},"
-                "{\"name\":\"\xEF\xBF\xBD\\\"q.jpg\",\"path\":\"" +
+                "{\"name\":\"\\\"q.jpg\",\"path\":\"" +
                 base +
-                "/\xEF\xBF\xBD\\\"q.jpg\",\"isDir\":false,\"kind\":\"image\",\"mtime\":42,"
+                "/\\\"q.jpg\",\"isDir\":false,\"kind\":\"image\",\"mtime\":42,"
                 "\"size\":2}]");
+}
+
+// Paths travel as UTF-8 text: a name that is not UTF-8 could be shown but
+// never read back, so no listing offers it.
+TEST_F(FoldersTest, NamesThatAreNotUtf8AreLeftOutOfEveryListing) {
+  tree.dir("b/\xFF");
+  tree.dir("only/\xFE");
+  tree.file("b/ok.jpg");
+  tree.file("b/\xFF.jpg");
+  tree.file("b/\xFF.cbz");
+  tree.file("b/\xFF/1.jpg");
+  tree.file("only/\xFE/2.jpg");
+  const std::vector<std::string> ok = {tree.path("b/ok.jpg")};
+  EXPECT_EQ(*list_folder_images(tree.path("b"), false), ok);
+  EXPECT_EQ(*list_folder_images(tree.path("b"), true), ok);
+  EXPECT_EQ(*list_volumes_task(tree.path("b/ok.jpg")), std::vector<std::string>{});
+  EXPECT_FALSE(*has_subfolders_task(tree.path("only")));
+  const Result<std::vector<TreeEntry>> listed = list_tree_dir_task(tree.path("b"));
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  std::vector<std::string> rows;
+  for (const TreeEntry& row : *listed) rows.push_back(row.path);
+  EXPECT_EQ(rows, ok);
 }
 
 }  // namespace

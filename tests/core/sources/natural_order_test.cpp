@@ -273,6 +273,37 @@ TEST(KindTests, ByExtensionAtTheVeryEnd) {
   }
 }
 
+TEST(KindTests, MacOsMetadataIsNeverAPage) {
+  const struct {
+    const char* name;
+    bool metadata;
+  } cases[] = {
+      {"__MACOSX/._01.jpg", true},
+      {"__MACOSX/01.jpg", true},
+      {"book/__MACOSX/sub/01.jpg", true},
+      {"book\\__MACOSX\\01.jpg", true},
+      {"._01.jpg", true},
+      {"sub/._01.jpg", true},
+      {"sub\\._01.jpg", true},
+      {"01.jpg", false},
+      {"sub/01.jpg", false},
+      // Only a whole component counts, in its exact spelling.
+      {"__MACOSX.jpg", false},
+      {"__macosx/01.jpg", false},
+      {"my__MACOSX/01.jpg", false},
+      // "._" begins only the last component; elsewhere it is an ordinary folder.
+      {"._sub/01.jpg", false},
+      {"a._01.jpg", false},
+      {"._", true},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_macos_metadata_name(c.name), c.metadata) << c.name;
+    EXPECT_EQ(is_page_name(c.name), !c.metadata && is_image_name(c.name)) << c.name;
+  }
+  EXPECT_FALSE(is_page_name("sub/notes.txt"));
+}
+
 TEST(KindTests, FoldersAreFoldersWhateverTheirName) {
   for (const char* name : {"book.zip", "a.jpg", "Doc.PDF", "x.md", "plain"}) {
     EXPECT_EQ(entry_kind(name, true), "folder") << name;

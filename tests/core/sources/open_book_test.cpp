@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/sources/nested_temp_dir.h"
+#include "core/sources/archive_entry.h"
+#include "core/sources/archive_texts.h"
+#include "core/sources/book_temp_dir.h"
 #include "core/sources/page_bytes.h"
 #include "core/sources/page_caches.h"
+#include "tests/core/sources/archive_fixtures.h"
 #include "tests/core/sources/book_test_support.h"
 
 namespace kv {
@@ -27,7 +30,7 @@ class OpenArchivePages : public ::testing::TestWithParam<PagesCase> {};
 TEST_P(OpenArchivePages, PagesInNaturalOrderOfTheirKeys) {
   auto pages = open_archive_pages(book_fixture(GetParam().book), ArchiveKind::kZip);
   ASSERT_TRUE(pages) << pages.error();
-  EXPECT_EQ(page_keys(*pages), GetParam().keys);
+  EXPECT_EQ(page_keys(pages->pages), GetParam().keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, OpenArchivePages,
@@ -40,14 +43,108 @@ INSTANTIATE_TEST_SUITE_P(Books, OpenArchivePages,
                                            // An archive inside an inner archive is not opened.
                                            PagesCase{"deep.cbz", {}}));
 
+// Zip books whose names were stored in Shift_JIS without the UTF-8 flag.
+TEST(OpenArchivePages, ShiftJisNamesSortAsTheirCharacters) {
+  const std::string zips = KV_ZIP_FIXTURES;
+  const struct {
+    const char* book;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"sjis_book.zip", {"あとがき.jpg", "カバー.jpg", "本文01.jpg", "本文02.jpg", "本文10.jpg"}},
+      {"sjis_kana.zip", {"ア.jpg", "セ.jpg", "ソ.jpg", "タ.jpg", "チ.jpg", "ツ.jpg", "ト.jpg"}},
+  };
+  for (const auto& c : cases) {
+    auto pages = open_archive_pages(zips + "/" + c.book, ArchiveKind::kZip);
+    ASSERT_TRUE(pages) << c.book << ": " << pages.error();
+    EXPECT_EQ(page_keys(pages->pages), c.keys) << c.book;
+  }
+}
+
+TEST(OpenArchiveTask, ShiftJisPagesAndTextsReadBackByTheirNames) {
+  ASSERT_TRUE(open_archive_task(std::string(KV_ZIP_FIXTURES) + "/sjis_book.zip", true));
+  // Each entry holds its own name.
+  auto first = load_page_bytes(0);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(as_text(**first), "あとがき.jpg");
+  auto texts = list_archive_texts_task();
+  ASSERT_TRUE(texts) << texts.error();
+  EXPECT_EQ(*texts, std::vector<std::string>{"作品について.txt"});
+  auto text = read_archive_text_task("作品について.txt");
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(*text, "作品について.txt");
+}
+
+// "__MACOSX" folders and "._" files are metadata, not pages, in every kind of
+// book and inside inner archives; "__MACOSX/._inner.zip" is not even tried.
+TEST(OpenArchivePages, MacOsMetadataIsLeftOut) {
+  const std::pair<const char*, ArchiveKind> books[] = {{"macos.cbz", ArchiveKind::kZip},
+                                                       {"macos.cbr", ArchiveKind::kRar},
+                                                       {"macos.cb7", ArchiveKind::kSevenZip}};
+  for (const auto& [book, kind] : books) {
+    ::testing::internal::CaptureStderr();
+    auto pages = open_archive_pages(book_fixture(book), kind);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(pages) << book << ": " << pages.error();
+    EXPECT_EQ(page_keys(pages->pages),
+              (std::vector<std::string>{"01.jpg", "inner.zip/1.jpg", "sub/02.jpg"}))
+        << book;
+    EXPECT_EQ(err, "") << book;
+  }
+}
+
+// Headers readable, data encrypted: a book whose pages need a password is
+// refused with the reader's password message, as an encrypted Zip is.
+TEST(OpenArchivePages, EncryptedPagesRefuseTheBook) {
+  using testing::archive_fixture;
+  const struct {
+    const char* archive;
+    ArchiveKind kind;
+    std::string message_start;
+  } refused[] = {
+      {"encrypted.rar", ArchiveKind::kRar, "Password for encrypted archive not specified"},
+      {"encrypted.7z", ArchiveKind::kSevenZip, "7zを読めません: "},
+  };
+  for (const auto& c : refused) {
+    auto pages = open_archive_pages(archive_fixture(c.archive), c.kind);
+    ASSERT_FALSE(pages) << c.archive;
+    EXPECT_EQ(pages.error().rfind(c.message_start, 0), 0u) << pages.error();
+    auto read = read_archive_entry(archive_fixture(c.archive), c.kind, "book/img/001.jpg");
+    ASSERT_FALSE(read) << c.archive;
+    EXPECT_NE(pages.error().find(read.error()), std::string::npos) << pages.error();
+  }
+  // Only pages count: an encrypted text beside a plain page does not refuse.
+  for (const auto& [archive, kind] : {std::pair{"encrypted_text.rar", ArchiveKind::kRar},
+                                      std::pair{"encrypted_text.7z", ArchiveKind::kSevenZip}}) {
+    auto pages = open_archive_pages(archive_fixture(archive), kind);
+    ASSERT_TRUE(pages) << archive << ": " << pages.error();
+    EXPECT_EQ(page_keys(pages->pages), std::vector<std::string>{"book/img/001.jpg"}) << archive;
+  }
+}
+
+TEST(OpenArchivePages, InnerArchivesWithEncryptedPagesAreSkipped) {
+  ::testing::internal::CaptureStderr();
+  auto pages = open_archive_pages(book_fixture("encrypted_inner.cbz"), ArchiveKind::kZip);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(pages) << pages.error();
+  EXPECT_EQ(page_keys(pages->pages), std::vector<std::string>{"ok.jpg"});
+  EXPECT_NE(err.find("内部アーカイブをスキップ: a.7z: 7zを読めません: "), std::string::npos) << err;
+  EXPECT_NE(err.find("内部アーカイブをスキップ: b.rar: Password for encrypted archive not "
+                     "specified\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2);
+}
+
 TEST(OpenArchivePages, InnerRarIsExtractedUnderASanitizedName) {
   auto pages = open_archive_pages(book_fixture("nested.cbz"), ArchiveKind::kZip);
   ASSERT_TRUE(pages) << pages.error();
-  const PageEntry& rar_page = pages->back();
+  const PageEntry& rar_page = pages->pages.back();
   ASSERT_TRUE(rar_page.nested && rar_page.nested->extracted);
-  EXPECT_EQ(*rar_page.nested->extracted, nested_temp_dir_path() / "vol_1.rar");
+  ASSERT_TRUE(pages->temp_dir);
+  EXPECT_EQ(pages->temp_dir->path().parent_path(), process_temp_dir_path());
+  EXPECT_EQ(*rar_page.nested->extracted, pages->temp_dir->path() / "vol_1.rar");
   EXPECT_EQ(rar_page.nested->inner_kind, ArchiveKind::kRar);
-  EXPECT_FALSE(pages->front().nested);
+  EXPECT_FALSE(pages->pages.front().nested);
 }
 
 TEST(OpenArchivePages, DamagedInnerArchiveIsSkippedWithOneLine) {
@@ -55,7 +152,7 @@ TEST(OpenArchivePages, DamagedInnerArchiveIsSkippedWithOneLine) {
   auto pages = open_archive_pages(book_fixture("damaged_inner.cbz"), ArchiveKind::kZip);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(pages) << pages.error();
-  EXPECT_EQ(page_keys(*pages), std::vector<std::string>{"ok.jpg"});
+  EXPECT_EQ(page_keys(pages->pages), std::vector<std::string>{"ok.jpg"});
   EXPECT_EQ(err.rfind("内部アーカイブをスキップ: bad.zip: ", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
@@ -79,6 +176,8 @@ TEST(OpenArchiveTask, ErrorsAndWhatStaysCurrent) {
       {book_fixture("not_a_zip.cbz"), "", true},
       {book_fixture("deep.cbz"), "画像が見つかりませんでした", true},
       {book_fixture("order.txt.rar"), "", true},
+      {testing::archive_fixture("encrypted.rar"), "Password for encrypted archive not specified",
+       true},
   };
   for (const Failure& failure : failures) {
     ASSERT_TRUE(load_page_bytes(3));
@@ -112,19 +211,6 @@ TEST(OpenArchiveTask, CollidingInnerRarNamesKeepTheirOwnFiles) {
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(as_text(**first), "page:collide:a/b.rar/p.jpg");
   EXPECT_EQ(as_text(**second), "page:collide:a_b.rar/p.jpg");
-}
-
-TEST(OpenArchiveTask, FailedOpenTakesTheInnerRarFilesOfTheCurrentBook) {
-  ASSERT_TRUE(open_archive_task(book_fixture("nested.cbz"), true));
-  ASSERT_TRUE(load_page_bytes(4));
-  ASSERT_FALSE(open_archive_task(book_fixture("missing.cbz"), true));
-  auto rar_page = load_page_bytes(4);
-  ASSERT_FALSE(rar_page);
-  EXPECT_EQ(rar_page.error(), "Could not open archive");
-  auto plain = load_page_bytes(0);
-  auto inner_zip = load_page_bytes(1);
-  ASSERT_TRUE(plain && inner_zip);
-  EXPECT_EQ(as_text(**inner_zip), "page:nested:b.zip/1.jpg");
 }
 
 class FolderBook : public ::testing::Test {
@@ -194,29 +280,7 @@ TEST_F(FolderBook, FolderWithoutImagesChangesNothing) {
 namespace kv {
 namespace {
 
-// Points TMPDIR at a fresh folder for one test.
-class PrivateTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    if (old != nullptr) saved_ = old;
-    tmp_ = std::filesystem::path(::testing::TempDir()) / "nested_tmp";
-    std::filesystem::remove_all(tmp_);
-    std::filesystem::create_directories(tmp_);
-    setenv("TMPDIR", tmp_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("TMPDIR", saved_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-    std::filesystem::remove_all(tmp_);
-  }
-
-  std::filesystem::path tmp_;
-  std::optional<std::string> saved_;
-};
+using PrivateTempDir = testing::PrivateTempDir;
 
 TEST_F(PrivateTempDir, NestedFolderIsPrivate) {
   auto pages = open_archive_pages(testing::book_fixture("nested.cbz"), ArchiveKind::kZip);
@@ -224,7 +288,7 @@ TEST_F(PrivateTempDir, NestedFolderIsPrivate) {
   const auto info = std::filesystem::status(tmp_ / "Korvelanth_nested");
   EXPECT_EQ(info.permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
   EXPECT_EQ(
-      std::filesystem::status(nested_temp_dir_path()).permissions() & std::filesystem::perms::all,
+      std::filesystem::status(process_temp_dir_path()).permissions() & std::filesystem::perms::all,
       std::filesystem::perms::owner_all);
 }
 
@@ -236,13 +300,12 @@ TEST_F(PrivateTempDir, LinkedNestedFolderIsRefusedAndTheInnerRarSkipped) {
   auto pages = open_archive_pages(testing::book_fixture("nested.cbz"), ArchiveKind::kZip);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(pages) << pages.error();
-  EXPECT_EQ(testing::page_keys(*pages).size(), 4u);  // everything but the inner Rar's page
+  EXPECT_EQ(testing::page_keys(pages->pages).size(), 4u);  // everything but the inner Rar's page
   EXPECT_EQ(
       err,
       "内部アーカイブをスキップ: vol/1.rar: Too many levels of symbolic links (os error 40)\n");
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-  clear_archive_caches();  // must not follow the link either
-  EXPECT_TRUE(std::filesystem::exists(tmp_ / "Korvelanth_nested"));
+  EXPECT_FALSE(pages->temp_dir);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/core/sources/archive_fixtures.h"
@@ -60,6 +63,19 @@ TEST_P(SevenZipArchives, EveryEntryMatchesItsOriginalFromFileAndMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SevenZipArchives,
                          ::testing::Values("solid.cb7", "plain.7z", "multiblock.7z", "bcj.7z"));
+
+// Non-ASCII names come out on any thread, and the process locale (GTK's) is
+// left as it was.
+TEST(SevenZipNames, NonAsciiNamesOnAFreshThreadLeaveTheProcessLocaleAlone) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  Result<std::vector<std::string>> names = Err("not run");
+  std::thread([&] { names = list_7z_entries(archive_fixture("solid.cb7")); }).join();
+  ASSERT_TRUE(names.ok()) << names.error();
+  EXPECT_EQ(names.value(), reference_names("solid.cb7"));
+  EXPECT_NE(std::find(names.value().begin(), names.value().end(), "book/\u672c\u6587.jpg"),
+            names.value().end());
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+}
 
 // Skipped bytes that end on a 64 KiB boundary inside a solid block (b.bin and
 // d.bin) must not make the entry after them unreadable.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -150,6 +151,25 @@ TEST(DecodeTextBytes, SupplementaryCharactersAcrossBlocks) {
   for (const std::size_t before : {16382U, 16383U, 16384U, 32767U}) {
     const std::string text = std::string(before, 'a') + emoji + "z";
     EXPECT_EQ(decode_text_bytes("\xFF\xFE" + encode("UTF-16LE", text)), text) << before;
+  }
+}
+
+TEST(DecodeShiftJisExactly, RefusesWhatItCannotDecode) {
+  const struct {
+    std::string_view bytes;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"", ""},
+      {"\x82\xa0\x82\xc6\x82\xaa\x82\xab.jpg", "あとがき.jpg"},
+      {"\x96{\x95\xb6\x30\x31", "本文01"},
+      {"\xb6\xca\xde\xb0", "ｶﾊﾞｰ"},  // half-width katakana, one byte each
+      {"\x87@", "①"},                // a windows-31j extension
+      {"caf\x82 ", std::nullopt},    // a lead byte without its trail byte
+      {"\x96", std::nullopt},        // cut off at the end
+      {"\xff", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_shift_jis_exactly(c.bytes), c.text) << c.bytes;
   }
 }
 

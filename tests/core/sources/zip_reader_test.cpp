@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sources/zip/entry_name.h"
+
 namespace kv {
 namespace {
 
@@ -127,6 +129,34 @@ TEST_P(ZipOver, ListsFilesInDirectoryOrderWithDecodedNames) {
               ElementsAre("zeta.jpg", "img/01.jpg", "café öüß.txt", "日本語/ページ01.jpg",
                           "bad\xEF\xBF\xBD.txt", "dos_link_bits.jpg", "unix_file.jpg", "alpha.jpg",
                           "zeta.jpg"));
+}
+
+// Names without the UTF-8 flag: one encoding for the whole archive. Every
+// entry holds its own name as UTF-8, so each listed name must read back the
+// entry it names.
+TEST_P(ZipOver, UnflaggedNamesAreDecodedOneWayPerArchive) {
+  const struct {
+    const char* archive;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"sjis_book.zip",
+       {"本文10.jpg", "カバー.jpg", "本文02.jpg", "あとがき.jpg", "本文01.jpg",
+        "作品について.txt"}},
+      {"sjis_kana.zip", {"チ.jpg", "ソ.jpg", "ア.jpg", "ト.jpg", "セ.jpg", "ツ.jpg", "タ.jpg"}},
+      {"utf8_unflagged.zip", {"表紙.jpg", "日本語/ページ01.jpg"}},
+      {"cp437_sjis_valid.zip", {"Über.jpg", "Äpfel.jpg", "Öl.jpg"}},
+      {"sjis_beside_utf8_flag.zip", {"日本語.txt", "本文01.jpg", "本文02.jpg", "あとがき.jpg"}},
+  };
+  for (const auto& c : cases) {
+    auto names = list(GetParam(), c.archive);
+    ASSERT_TRUE(names.ok()) << c.archive << ": " << names.error();
+    EXPECT_EQ(names.value(), c.names) << c.archive;
+    for (const std::string& name : c.names) {
+      auto bytes = read(GetParam(), c.archive, name);
+      ASSERT_TRUE(bytes.ok()) << c.archive << " " << name << ": " << bytes.error();
+      EXPECT_TRUE(bytes.value() == text_bytes(name)) << c.archive << " " << name;
+    }
+  }
 }
 
 TEST_P(ZipOver, ReadsEntriesByTheirDecodedNames) {
@@ -304,6 +334,55 @@ TEST(ZipFromFile, FileThatCannotBeOpened) {
     ASSERT_FALSE(bytes.ok()) << c.path;
     EXPECT_EQ(bytes.error(), c.system_text);
   }
+}
+
+// ---------------------------------------------------------------- name encoding
+
+TEST(UnflaggedNameEncoding, OneDecisionFromAllTheNames) {
+  using zip::UnflaggedEncoding;
+  // Shift_JIS (cp932) bytes of あとがき.jpg, カバー.jpg, 本文01.jpg, 本文02.jpg, 本文10.jpg.
+  const std::vector<std::string_view> book = {
+      "\x82\xa0\x82\xc6\x82\xaa\x82\xab.jpg", "\x83J\x83o\x81[.jpg", "\x96{\x95\xb6\x30\x31.jpg",
+      "\x96{\x95\xb6\x30\x32.jpg", "\x96{\x95\xb6\x31\x30.jpg"};
+  std::vector<std::string_view> book_and_cp437 = book;
+  book_and_cp437.push_back("caf\x82 \x94\x81\xe1.txt");  // 0x82 0x20 is no Shift_JIS pair
+  std::vector<std::string_view> book_and_utf8 = book;
+  // 日本語.txt in UTF-8: as Shift_JIS its last pair is 0x9E 0x2E, no character.
+  book_and_utf8.push_back("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt");
+  const struct {
+    const char* label;
+    std::vector<std::string_view> names;
+    UnflaggedEncoding expected;
+  } cases[] = {
+      {"no names", {}, UnflaggedEncoding::kUtf8},
+      {"ASCII reads the same every way", {"01.jpg", "readme.txt"}, UnflaggedEncoding::kUtf8},
+      {"valid UTF-8", {"\xe8\xa1\xa8\xe7\xb4\x99.jpg", "01.jpg"}, UnflaggedEncoding::kUtf8},
+      {"Shift_JIS book", book, UnflaggedEncoding::kShiftJis},
+      {"one name is not Shift_JIS", book_and_cp437, UnflaggedEncoding::kCp437},
+      {"UTF-8 beside Shift_JIS", book_and_utf8, UnflaggedEncoding::kCp437},
+      {"code page 437", {"caf\x82 \x94\x81\xe1.txt"}, UnflaggedEncoding::kCp437},
+      // Über, Äpfel, Öl in code page 437: each decodes as Shift_JIS, but the
+      // detector does not call them Shift_JIS.
+      {"valid Shift_JIS the detector rejects",
+       {"\x9a\x62\x65\x72.jpg", "\x8epfel.jpg", "\x99l.jpg"},
+       UnflaggedEncoding::kCp437},
+      // Too little text for the detector to decide: code page 437 stays.
+      {"one short Shift_JIS name", {"\x83\x41.jpg"}, UnflaggedEncoding::kCp437},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zip::choose_unflagged_encoding(c.names), c.expected) << c.label;
+  }
+}
+
+TEST(UnflaggedNameEncoding, FlaggedNamesStayUtf8AndDoNotVote) {
+  const std::vector<zip::RawName> names = {
+      {"\x96{\x95\xb6\x30\x31.jpg", false},
+      {"\x96{\x95\xb6\x30\x32.jpg", false},
+      {"\x82\xa0\x82\xc6\x82\xaa\x82\xab.jpg", false},
+      {"bad\xff.txt", true},
+  };
+  EXPECT_THAT(zip::decode_entry_names(names),
+              ElementsAre("本文01.jpg", "本文02.jpg", "あとがき.jpg", "bad\xEF\xBF\xBD.txt"));
 }
 
 }  // namespace

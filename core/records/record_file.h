@@ -1,0 +1,68 @@
+// One store's record file: loading it whole and replacing it whole. A
+// replacement goes through a temporary file and a rename, so a crash leaves
+// the previous file intact; failures are ignored, since the store's value in
+// memory stays the truth. Before the first replacement of a file that does not
+// load, it is kept beside itself as "<name>.unreadable" for recovery by hand.
+// The path is formed again at each load and each replacement.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/result.h"
+
+namespace kv {
+
+// The file's text when it can be read and is valid UTF-8.
+Result<std::string> read_record_text(const std::filesystem::path& path);
+
+// Keeps a file that may hold damaged records by renaming it to
+// "<name>.unreadable" (replacing an older one); true when nothing is left at
+// `path` that a replacement would destroy.
+bool keep_unreadable_file(const std::filesystem::path& path);
+
+// Creates the folder and replaces the file atomically.
+Status write_record_text(const std::filesystem::path& path, std::string_view text);
+
+// Safe to call from several threads; the store's own lock orders its writes.
+template <typename T>
+class RecordFile {
+ public:
+  using PathOf = std::filesystem::path (*)();
+  using Parse = Result<T> (*)(std::string_view text);
+
+  RecordFile(PathOf path_of, Parse parse) : path_of_(path_of), parse_(parse) {}
+
+  // The file's value; none when it is missing or does not parse as a whole.
+  std::optional<T> load() {
+    auto text = read_record_text(path_of_());
+    if (!text) return std::nullopt;
+    auto value = parse_(*text);
+    if (!value) return std::nullopt;
+    replaceable_ = true;
+    return std::move(value).value();
+  }
+
+  void replace(std::string_view text) {
+    const std::filesystem::path path = path_of_();
+    if (!replaceable_ && !current_file_loads(path) && !keep_unreadable_file(path)) return;
+    if (write_record_text(path, text)) replaceable_ = true;
+  }
+
+ private:
+  bool current_file_loads(const std::filesystem::path& path) const {
+    auto text = read_record_text(path);
+    return text && parse_(*text);
+  }
+
+  PathOf path_of_;
+  Parse parse_;
+  // The file on disk loaded, or this process wrote it: replacing it loses
+  // nothing.
+  std::atomic<bool> replaceable_{false};
+};
+
+}  // namespace kv

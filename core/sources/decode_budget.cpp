@@ -1,0 +1,56 @@
+#include "core/sources/decode_budget.h"
+
+#include <utility>
+
+namespace kv {
+
+DecodeGrant::DecodeGrant(DecodeGrant&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), bytes_(other.bytes_) {}
+
+DecodeGrant::~DecodeGrant() {
+  if (budget_ != nullptr) budget_->release(bytes_);
+}
+
+DecodeGrant DecodeBudget::reserve(std::size_t bytes) {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t ticket = next_ticket_++;
+  changed_.wait(lock, [&] {
+    if (ticket != serving_ticket_) return false;
+    // A grant larger than the budget, running alone, leaves in_use_ past it.
+    return outstanding_ == 0 || (in_use_ <= capacity_ && bytes <= capacity_ - in_use_);
+  });
+  ++serving_ticket_;
+  in_use_ += bytes;
+  ++outstanding_;
+  lock.unlock();
+  // The next in line may fit as well.
+  changed_.notify_all();
+  return DecodeGrant(this, bytes);
+}
+
+void DecodeBudget::release(std::size_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    in_use_ -= bytes;
+    --outstanding_;
+  }
+  changed_.notify_all();
+}
+
+std::size_t DecodeBudget::in_use() {
+  std::lock_guard lock(mutex_);
+  return in_use_;
+}
+
+std::size_t DecodeBudget::waiting() {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::size_t>(next_ticket_ - serving_ticket_);
+}
+
+DecodeBudget& entry_decode_budget() {
+  // Never destroyed: a pool thread may still hold a grant at exit.
+  static auto* budget = new DecodeBudget(kDecodeBudgetBytes);
+  return *budget;
+}
+
+}  // namespace kv

@@ -1,0 +1,174 @@
+// The strict record readers: file texts to the loaded value, or to a failure
+// (which makes the store take its default).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "core/records/history_record.h"
+#include "core/records/record_text.h"
+#include "core/records/settings_record.h"
+
+namespace kv {
+namespace {
+
+struct HistoryCase {
+  std::string name;
+  std::string text;
+  std::optional<HistoryData> expected;  // none: the file is unusable
+};
+
+HistoryData history(std::optional<std::string> last,
+                    std::unordered_map<std::string, std::uint64_t> positions,
+                    std::string end = "loop") {
+  return HistoryData{std::move(last), std::move(positions), std::move(end)};
+}
+
+std::string nested_arrays(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+const HistoryCase kHistoryCases[] = {
+    {"full", R"({"lastOpened":"/a.zip","positions":{"/a.zip":3},"endBehavior":"next"})",
+     history("/a.zip", {{"/a.zip", 3}}, "next")},
+    {"keys_in_any_order", R"({"endBehavior":"x","positions":{},"lastOpened":null})",
+     history(std::nullopt, {}, "x")},
+    {"whitespace_around", " \t\r\n{\"positions\":{}} \n\t\r ", history(std::nullopt, {})},
+    {"byte_order_mark", "\xEF\xBB\xBF{\"positions\":{}}", std::nullopt},
+    {"trailing_comma", R"({"positions":{},})", std::nullopt},
+    {"comma_after_value", R"({"positions":{}},)", std::nullopt},
+    {"second_value", R"({"positions":{}} {})", std::nullopt},
+    {"empty_text", "", std::nullopt},
+    {"not_a_record", "null", std::nullopt},
+    {"comment", "{\"positions\":{}} // note", std::nullopt},
+    {"case_different_required_key", R"({"Positions":{"/a":1}})", std::nullopt},
+    {"case_different_optional_key", R"({"positions":{},"EndBehavior":"next"})",
+     history(std::nullopt, {})},
+    {"unknown_key_skipped", R"({"positions":{"/a":1},"extra":[1,{"x":null,"x":2}]})",
+     history(std::nullopt, {{"/a", 1}})},
+    {"unknown_value_invalid", R"({"positions":{},"extra":[1,]})", std::nullopt},
+    {"duplicate_key", R"({"positions":{},"positions":{}})", std::nullopt},
+    {"duplicate_unknown_key", R"({"positions":{},"x":1,"x":1})", std::nullopt},
+    {"duplicate_anchor_keeps_last", R"({"positions":{"/a":1,"/a":2}})",
+     history(std::nullopt, {{"/a", 2}})},
+    {"anchors_differ_in_case", R"({"positions":{"/a":1,"/A":2}})",
+     history(std::nullopt, {{"/a", 1}, {"/A", 2}})},
+    {"page_negative", R"({"positions":{"/a":-1}})", std::nullopt},
+    {"page_fraction", R"({"positions":{"/a":2.5}})", std::nullopt},
+    {"page_exponent", R"({"positions":{"/a":1e3}})", std::nullopt},
+    {"page_whole_float", R"({"positions":{"/a":3.0}})", std::nullopt},
+    {"page_string", R"({"positions":{"/a":"3"}})", std::nullopt},
+    {"page_largest", R"({"positions":{"/a":18446744073709551615}})",
+     history(std::nullopt, {{"/a", 18446744073709551615ULL}})},
+    {"page_beyond_64_bits", R"({"positions":{"/a":18446744073709551616}})", std::nullopt},
+    {"positions_missing", R"({"lastOpened":"/a","endBehavior":"next"})", std::nullopt},
+    {"positions_not_object", R"({"positions":[]})", std::nullopt},
+    {"last_opened_absent", R"({"positions":{"/b":1},"endBehavior":"next"})",
+     history(std::nullopt, {{"/b", 1}}, "next")},
+    {"last_opened_null", R"({"lastOpened":null,"positions":{"/b":1}})",
+     history(std::nullopt, {{"/b", 1}})},
+    {"last_opened_number", R"({"lastOpened":5,"positions":{}})", std::nullopt},
+    {"end_behavior_null", R"({"positions":{},"endBehavior":null})", std::nullopt},
+    {"end_behavior_empty", R"({"positions":{},"endBehavior":""})", history(std::nullopt, {}, "")},
+    {"escapes_decoded", R"({"lastOpened":"C:\\b\"\u00e9\ud83d\ude00","positions":{}})",
+     history("C:\\b\"\xC3\xA9\xF0\x9F\x98\x80", {})},
+    {"lone_surrogate", R"({"lastOpened":"\ud83d","positions":{}})", std::nullopt},
+    {"raw_control_character", "{\"lastOpened\":\"a\tb\",\"positions\":{}}", std::nullopt},
+    {"array_two", R"([null,{}])", history(std::nullopt, {})},
+    {"array_three", R"(["/a",{"/a":4},"next"])", history("/a", {{"/a", 4}}, "next")},
+    {"array_short", R"(["/a"])", std::nullopt},
+    {"array_long", R"(["/a",{},"next",1])", std::nullopt},
+    {"array_end_behavior_null", R"([null,{},null])", std::nullopt},
+    {"array_empty", R"([])", std::nullopt},
+    {"deepest_allowed", R"({"positions":{},"x":)" + nested_arrays(kMaxRecordDepth - 1) + "}",
+     history(std::nullopt, {})},
+    {"too_deep", R"({"positions":{},"x":)" + nested_arrays(kMaxRecordDepth) + "}", std::nullopt},
+    {"very_deep", nested_arrays(100000), std::nullopt},
+};
+
+class HistoryReader : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(HistoryReader, ReadsOrRefuses) {
+  const HistoryCase& c = GetParam();
+  auto read = history_from_json(c.text);
+  if (!c.expected) {
+    EXPECT_FALSE(read.ok());
+    return;
+  }
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HistoryReader, ::testing::ValuesIn(kHistoryCases),
+                         [](const auto& info) { return info.param.name; });
+
+struct SettingsCase {
+  std::string name;
+  std::string text;
+  std::optional<ResizeSettings> expected;
+};
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+const SettingsCase kSettingsCases[] = {
+    {"object", R"({"auto":false,"shrinkFilter":"box","enlargeFilter":"mitchell","unsharp":0.5})",
+     ResizeSettings{false, "box", "mitchell", 0.5f}},
+    {"unsharp_whole_number", R"({"unsharp":2,"enlargeFilter":"b","shrinkFilter":"a","auto":true})",
+     ResizeSettings{true, "a", "b", 2.0f}},
+    {"unsharp_negative", R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":-1.5})",
+     ResizeSettings{true, "a", "b", -1.5f}},
+    {"unsharp_beyond_float",
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1e39})",
+     ResizeSettings{true, "a", "b", kInfinity}},
+    {"unsharp_below_float",
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":-1e39})",
+     ResizeSettings{true, "a", "b", -kInfinity}},
+    // The JSON parser itself refuses a number no double can hold.
+    {"unsharp_beyond_double",
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1e400})", std::nullopt},
+    {"unsharp_null", R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":null})",
+     std::nullopt},
+    {"unsharp_string", R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":"1"})",
+     std::nullopt},
+    {"auto_number", R"({"auto":1,"shrinkFilter":"a","enlargeFilter":"b","unsharp":0})",
+     std::nullopt},
+    {"filter_null", R"({"auto":true,"shrinkFilter":null,"enlargeFilter":"b","unsharp":0})",
+     std::nullopt},
+    {"missing_auto", R"({"shrinkFilter":"a","enlargeFilter":"b","unsharp":0})", std::nullopt},
+    {"missing_unsharp", R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b"})", std::nullopt},
+    {"case_different_key", R"({"Auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":0})",
+     std::nullopt},
+    {"fifth_key_skipped",
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":0,"sharpen":{}})",
+     ResizeSettings{true, "a", "b", 0.0f}},
+    {"duplicate_key",
+     R"({"auto":true,"auto":false,"shrinkFilter":"a","enlargeFilter":"b","unsharp":0})",
+     std::nullopt},
+    {"array", R"([true,"box","mitchell",0.5])", ResizeSettings{true, "box", "mitchell", 0.5f}},
+    {"array_short", R"([true,"box","mitchell"])", std::nullopt},
+    {"array_long", R"([true,"box","mitchell",0.5,1])", std::nullopt},
+    {"byte_order_mark",
+     "\xEF\xBB\xBF{\"auto\":true,\"shrinkFilter\":\"a\",\"enlargeFilter\":\"b\",\"unsharp\":0}",
+     std::nullopt},
+};
+
+class SettingsReader : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsReader, ReadsOrRefuses) {
+  const SettingsCase& c = GetParam();
+  auto read = settings_from_json(c.text);
+  if (!c.expected) {
+    EXPECT_FALSE(read.ok());
+    return;
+  }
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SettingsReader, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kv

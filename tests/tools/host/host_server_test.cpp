@@ -1,0 +1,287 @@
+// Runs korvelanth-host as a process of its own and speaks raw HTTP to it, as
+// any local program could: stalls, refusals and limits show as they would
+// to a browser.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/base/file_descriptor.h"
+#include "core/base/json_reader.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Far beyond a prompt answer on a loaded machine, far below the stalls these
+// tests guard against (a minute and more).
+constexpr auto kPrompt = std::chrono::seconds(5);
+constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
+
+struct Reply {
+  int status = 0;  // 0: no reply
+  std::string body;
+};
+
+bool send_text(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// One reply with a Content-Length body, or status 0 when none comes within
+// the socket's receive timeout.
+Reply read_reply(int fd) {
+  std::string data;
+  char buffer[65536];
+  std::size_t header_end = std::string::npos;
+  auto receive = [&] {
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    data.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  };
+  while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
+    if (!receive()) return {};
+  }
+  Reply reply;
+  reply.status = std::atoi(data.c_str() + data.find(' ') + 1);
+  std::size_t length = 0;
+  const std::string headers = data.substr(0, header_end);
+  if (const std::size_t at = headers.find("Content-Length: "); at != std::string::npos) {
+    length = std::strtoull(headers.c_str() + at + 16, nullptr, 10);
+  }
+  const std::size_t body_start = header_end + 4;
+  while (data.size() < body_start + length) {
+    if (!receive()) return {};
+  }
+  reply.body = data.substr(body_start, length);
+  return reply;
+}
+
+class HostServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kv_host_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_ = ::fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      for (const char* name :
+           {"APPDATA", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const fs::path place = folder_ / name;
+        fs::create_directory(place);
+        ::setenv(name, place.c_str(), 1);
+      }
+      ::execl(KV_HOST_PROGRAM, KV_HOST_PROGRAM, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    UniqueFd output(out[0]);
+    std::string line;
+    char c = 0;
+    while (::read(output.get(), &c, 1) == 1 && c != '\n') line += c;
+    // http://127.0.0.1:PORT/?token=TOKEN
+    const std::size_t port_at = line.find("127.0.0.1:");
+    const std::size_t token_at = line.find("token=");
+    ASSERT_NE(port_at, std::string::npos) << line;
+    ASSERT_NE(token_at, std::string::npos) << line;
+    port_ = std::atoi(line.c_str() + port_at + 10);
+    token_ = line.substr(token_at + 6);
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(folder_);
+  }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  UniqueFd connect_to_host() const {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const timeval timeout{30, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+  }
+
+  // A request with the token; `header_lines` replaces the usual Host header.
+  std::string request(std::string_view method, std::string_view path, std::string_view body = "",
+                      const std::string& header_lines = "") const {
+    std::string text = std::string(method) + " " + std::string(path) + " HTTP/1.1\r\n";
+    text += header_lines.empty() ? "Host: " + host() + "\r\n" : header_lines;
+    text += "X-Korvelanth-Token: " + token_ + "\r\n";
+    text += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    text += body;
+    return text;
+  }
+
+  Reply exchange(const std::string& request_text) const {
+    UniqueFd fd = connect_to_host();
+    if (!send_text(fd.get(), request_text)) return {};
+    return read_reply(fd.get());
+  }
+
+  // A quick command that touches no file, answered at once when nothing
+  // stalls the server.
+  void expect_prompt_answer() const {
+    const auto start = Clock::now();
+    const Reply reply = exchange(request("POST", "/ipc/get_thumb_progress"));
+    const auto elapsed = Clock::now() - start;
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, R"({"completed":0,"total":0})");
+    EXPECT_LT(elapsed, kPrompt);
+  }
+
+  fs::path folder_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string token_;
+};
+
+TEST_F(HostServerTest, IdleAndTricklingConnectionsDoNotStallOthers) {
+  std::vector<UniqueFd> idle;
+  idle.reserve(200);
+  for (int i = 0; i < 200; ++i) idle.push_back(connect_to_host());
+  std::vector<UniqueFd> trickling;
+  trickling.reserve(16);
+  for (int i = 0; i < 16; ++i) {
+    trickling.push_back(connect_to_host());
+    send_text(trickling.back().get(), "GET / HTTP/1.1\r\nHost: " + host() + "\r\n");
+  }
+  // One header line a second, for as long as the test runs.
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    while (!done) {
+      for (const UniqueFd& fd : trickling) send_text(fd.get(), "X-Slow: 1\r\n");
+      for (int i = 0; i < 10 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  expect_prompt_answer();
+  done = true;
+  trickle.join();
+}
+
+TEST_F(HostServerTest, LongPollsDoNotStallOthers) {
+  // More long polls of the event queue than a page ever keeps open, each
+  // waiting for its 20 s.
+  std::vector<UniqueFd> polls;
+  polls.reserve(65);
+  for (int i = 0; i < 65; ++i) {
+    polls.push_back(connect_to_host());
+    ASSERT_TRUE(send_text(polls.back().get(), request("POST", "/shell/events")));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  expect_prompt_answer();
+  // The polls are still being served: an event reaches one of them.
+  ASSERT_EQ(exchange(request("POST", "/test/event", R"({"type":"drop","paths":["/b"]})")).status,
+            200);
+}
+
+TEST_F(HostServerTest, RefusesBodiesBeyondTheLimit) {
+  struct Case {
+    std::string body;
+    int status;
+  };
+  for (const Case& c : {
+           Case{std::string(kMaxBodyBytes, ' '), 200},
+           Case{std::string(kMaxBodyBytes + 1, ' '), 413},
+       }) {
+    // Raw bytes, which this command ignores: only the size matters here.
+    const std::string header_lines =
+        "Host: " + host() + "\r\nContent-Type: application/octet-stream\r\n";
+    EXPECT_EQ(exchange(request("POST", "/ipc/get_thumb_progress", c.body, header_lines)).status,
+              c.status)
+        << c.body.size();
+  }
+  // A chunked body has no size to check before it is read.
+  const std::string chunked = "POST /ipc/get_thumb_progress HTTP/1.1\r\nHost: " + host() +
+                              "\r\nX-Korvelanth-Token: " + token_ +
+                              "\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n";
+  EXPECT_EQ(exchange(chunked).status, 411);
+}
+
+TEST_F(HostServerTest, RefusesSeveralHostHeaders) {
+  struct Case {
+    std::string host_lines;
+    int status;
+  };
+  for (const Case& c : {
+           Case{"Host: " + host() + "\r\n", 200},
+           Case{"Host: " + host() + "\r\nHost: evil.com\r\n", 400},
+           Case{"Host: evil.com\r\nHost: " + host() + "\r\n", 400},
+           Case{"Host: " + host() + "\r\nHost: " + host() + "\r\n", 400},
+       }) {
+    EXPECT_EQ(exchange(request("POST", "/ipc/get_thumb_progress", "", c.host_lines)).status,
+              c.status)
+        << c.host_lines;
+  }
+}
+
+TEST_F(HostServerTest, HostileJsonBodiesAreRefusedAndTheHostLivesOn) {
+  const std::string deep =
+      R"({"a":)" + std::string(80000, '[') + std::string(80000, ']') + R"(,"b":1})";
+  struct Case {
+    const char* path;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"/ipc/get_thumb_progress", "the command's arguments are not valid JSON"},
+           Case{"/shell/set_title", "the request body is not valid JSON"},
+           Case{"/test/answers", "the request body is not valid JSON"},
+           Case{"/test/event", "the request body is not valid JSON"},
+       }) {
+    const Reply reply = exchange(request("POST", c.path, deep));
+    EXPECT_EQ(reply.status, 400) << c.path;
+    EXPECT_EQ(reply.body, c.message) << c.path;
+  }
+  expect_prompt_answer();
+}
+
+TEST_F(HostServerTest, TheCallListKeepsTheLastCallsAndCutsHugeArguments) {
+  for (int i = 0; i < 300; ++i) {
+    const Json title{{"title", "t" + std::to_string(i)}};
+    ASSERT_EQ(exchange(request("POST", "/shell/set_title", title.dump())).status, 200);
+  }
+  const Json big{{"title", std::string(100000, 'x')}};
+  ASSERT_EQ(exchange(request("POST", "/shell/set_title", big.dump())).status, 200);
+
+  const Reply reply = exchange(request("GET", "/test/calls"));
+  ASSERT_EQ(reply.status, 200);
+  const Json calls = Json::parse(reply.body);
+  ASSERT_EQ(calls.size(), 256u);
+  EXPECT_EQ(calls.front(), Json::parse(R"({"facility":"set_title","args":{"title":"t45"}})"));
+  EXPECT_EQ(calls.back(),
+            Json::parse(R"j({"facility":"set_title","args":{"title":"(100002 bytes)"}})j"));
+}
+
+}  // namespace
+}  // namespace kv
