@@ -75,12 +75,14 @@ void thumbnail_worker_loop(Job& job) {
   }
 }
 
-// Pages stored in the book itself, in page order, through the page reads.
+// Pages stored in the book itself, in page order, through what is kept open
+// for the book (a solid archive is decoded once, whatever the order), leaving
+// the page cache to the reader.
 void plain_pass(Job& job, const CurrentArchive& book) {
   for (std::uint64_t index = 0; index < book.pages.size(); ++index) {
     if (!job.current()) return;
     if (book.pages[index].nested || job.cached(index)) continue;
-    auto bytes = load_page_bytes(index);
+    auto bytes = read_page_bytes_uncached(index);
     if (!bytes) continue;
     if (!send_page_for_thumbnail(job, ThumbJob{index, std::move(*bytes)})) return;
   }

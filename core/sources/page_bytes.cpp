@@ -70,4 +70,10 @@ Result<SharedBytes> load_page_bytes(std::uint64_t index) {
   return shared;
 }
 
+Result<SharedBytes> read_page_bytes_uncached(std::uint64_t index) {
+  auto source = copy_current_page(index);
+  if (!source) return std::move(source).take_error();
+  return read_page(*source);
+}
+
 }  // namespace kv

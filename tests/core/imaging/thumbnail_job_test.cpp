@@ -10,6 +10,8 @@
 #include "core/imaging/thumbnail_cache.h"
 #include "core/sources/current_book.h"
 #include "core/sources/open_book.h"
+#include "core/sources/page_bytes.h"
+#include "core/sources/page_caches.h"
 #include "tests/core/imaging/imaging_book.h"
 #include "tests/core/imaging/test_images.h"
 
@@ -49,6 +51,17 @@ TEST(ThumbnailJob, MakesEveryPageAndEndsWithAllCounted) {
   EXPECT_EQ(thumbnail_cache().count(generation), 11u);
   EXPECT_FALSE(thumbnail_cache().contains(generation, 10));
   EXPECT_TRUE(thumbnail_cache().contains(generation, 11));
+}
+
+TEST(ThumbnailJob, LeavesThePageCacheToTheReader) {
+  TempTree tree;
+  const std::uint64_t generation = open_image_book(tree, small_pages(8));
+  page_bytes_cache().clear();
+  SharedBytes read_by_reader = *load_page_bytes(7);
+  thumbnail_generator(generation);
+  EXPECT_EQ(thumbnail_cache().count(generation), 8u);
+  EXPECT_EQ(page_bytes_cache().size(), 1u);
+  EXPECT_EQ(page_bytes_cache().find(generation, 7), read_by_reader);
 }
 
 TEST(ThumbnailJob, ReadsPagesOfInnerArchivesGroupByGroup) {
