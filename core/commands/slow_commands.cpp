@@ -4,7 +4,10 @@
 
 #include "core/commands/decode_arg.h"
 #include "core/commands/replies.h"
+#include "core/imaging/page_dims.h"
+#include "core/imaging/thumbnail_cache.h"
 #include "core/library/open_flow.h"
+#include "core/library/settings_change.h"
 #include "core/library/thumbnail_records.h"
 #include "core/sources/archive_texts.h"
 #include "core/sources/folders.h"
@@ -22,6 +25,12 @@ using U32 = std::uint32_t;
 
 CommandReply open_result_reply(const OpenResult& result) {
   return CommandReply::json(open_result_json(result));
+}
+
+// Background work of an open (the thumbnail job): nothing awaits it and its
+// outcome is not looked at.
+void start_on_blocking_pool(std::function<void()> work) {
+  process_blocking_pool().submit(std::move(work), [](const std::string& /*failure*/) {});
 }
 
 }  // namespace
@@ -42,28 +51,41 @@ CommandReply cmd_get_page(const CommandCall& call) {
 }
 
 CommandReply cmd_get_thumbnail(const CommandCall& call) {
-  return with_args<U64>(call, {"index"}, [&](U64) { return not_available_reply(call); });
+  return with_args<U64>(call, {"index"}, [](U64 index) {
+    return reply_with(page_thumbnail(index), CommandReply::bytes);
+  });
 }
 
 CommandReply cmd_get_page_dims(const CommandCall& call) {
-  return with_args<U64>(call, {"index"}, [&](U64) { return not_available_reply(call); });
+  return with_args<U64>(call, {"index"}, [](U64 index) {
+    return reply_with(get_page_dims_task(index), [](const PageDims& dims) {
+      JsonWriter writer;
+      writer.begin_array().uint(dims.width).uint(dims.height).boolean(dims.is_gif).end_array();
+      return json_reply(std::move(writer));
+    });
+  });
 }
 
 CommandReply cmd_get_page_resized(const CommandCall& call) {
-  return with_args<U64, U32, U32>(call, {"index", "width", "height"},
-                                  [&](U64, U32, U32) { return not_available_reply(call); });
+  return with_args<U64, U32, U32>(
+      call, {"index", "width", "height"}, [](U64 index, U32 width, U32 height) {
+        return reply_with(
+            get_page_resized_task(index, width, height, current_resize_options),
+            [](Bytes jpeg) { return CommandReply::bytes(share_bytes(std::move(jpeg))); });
+      });
 }
 
 CommandReply cmd_open_archive(const CommandCall& call) {
   return with_args<Text, bool>(call, {"path", "reset"}, [](const Text& path, bool reset) {
-    return reply_with(open_archive(path, reset), open_result_reply);
+    return reply_with(open_archive(path, reset, start_on_blocking_pool), open_result_reply);
   });
 }
 
 CommandReply cmd_open_folder(const CommandCall& call) {
   return with_args<Text, bool, bool>(
       call, {"path", "recursive", "reset"}, [](const Text& path, bool recursive, bool reset) {
-        return reply_with(open_folder(path, recursive, reset), open_result_reply);
+        return reply_with(open_folder(path, recursive, reset, start_on_blocking_pool),
+                          open_result_reply);
       });
 }
 

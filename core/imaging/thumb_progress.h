@@ -1,5 +1,7 @@
 // The background thumbnail job's progress: pages done out of pages to do.
-// Written only by the job and its workers; read by the front end's poll.
+// Two relaxed atomics, no lock: a reader may see `completed` from one moment
+// and `total` from another. Written by the job, its workers, and the open
+// that installs a new book (which resets both).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,13 @@ struct ThumbProgress {
   std::uint64_t total = 0;
 };
 
+// Reads `completed`, then `total`.
 ThumbProgress read_thumb_progress();
+
+void store_thumb_total(std::uint64_t total);
+void store_thumb_completed(std::uint64_t completed);
+
+// Both counters to 0, so the front end's poll waits for the new book's job.
+void reset_thumb_progress();
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 // starting the thumbnail job. Called on the blocking pool.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/base/result.h"
@@ -10,7 +11,13 @@
 
 namespace kv {
 
-Result<OpenResult> open_archive(const std::string& path, bool reset);
-Result<OpenResult> open_folder(const std::string& path, bool recursive, bool reset);
+// Runs background work without waiting for it: the thumbnail job goes to the
+// blocking pool, which lives above this layer.
+using StartBackground = std::function<void(std::function<void()> work)>;
+
+Result<OpenResult> open_archive(const std::string& path, bool reset,
+                                const StartBackground& start_background);
+Result<OpenResult> open_folder(const std::string& path, bool recursive, bool reset,
+                               const StartBackground& start_background);
 
 }  // namespace kv

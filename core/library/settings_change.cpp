@@ -4,16 +4,17 @@
 
 namespace kv {
 
-namespace {
-
-// The resized-page cache is emptied here once imaging has it.
-void empty_resized_page_cache() {}
-
-}  // namespace
-
 void change_resize_settings(const ResizeSettings& settings) {
   settings_store().set_settings(settings);
-  empty_resized_page_cache();
+  // After the store has the new value: a request that copied the old one
+  // began before this and its insert is refused.
+  resized_page_cache().clear_for_new_settings();
+}
+
+ResizeOptions current_resize_options() {
+  ResizeSettings settings = settings_store().get_settings();
+  return ResizeOptions{settings.auto_filter, std::move(settings.shrink_filter),
+                       std::move(settings.enlarge_filter), settings.unsharp};
 }
 
 }  // namespace kv

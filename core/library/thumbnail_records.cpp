@@ -5,21 +5,14 @@
 #include <chrono>
 #include <memory>
 
+#include "core/imaging/thumbnail_cache.h"
 #include "core/records/book_anchor.h"
 #include "core/records/bookmark_store.h"
 #include "core/records/shelf_store.h"
-#include "core/sources/page_bytes.h"
 
 namespace kv {
 
 namespace {
-
-// The JPEG thumbnail of page `index` of the current book.
-Result<SharedBytes> current_page_thumbnail(std::uint64_t index) {
-  auto page = load_page_bytes(index);
-  if (!page) return std::move(page).take_error();
-  return Err("画像デコード失敗: thumbnails are not made yet");
-}
 
 // Standard alphabet, padded, no line breaks.
 std::string base64_text(const Bytes& bytes) {
@@ -29,7 +22,7 @@ std::string base64_text(const Bytes& bytes) {
 }
 
 Result<std::string> page_thumbnail_base64(std::uint64_t index) {
-  auto thumbnail = current_page_thumbnail(index);
+  auto thumbnail = page_thumbnail(index);
   if (!thumbnail) return std::move(thumbnail).take_error();
   return base64_text(**thumbnail);
 }

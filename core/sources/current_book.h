@@ -15,6 +15,8 @@
 
 namespace kv {
 
+class BookReadingState;
+
 // Where a page inside an inner archive lives.
 struct NestedPage {
   std::string outer;                               // the book entry holding the inner archive
@@ -50,6 +52,8 @@ struct PageSource {
   std::uint64_t generation = 0;  // the generation of the book the page was copied from
   // Keeps the book's files while the page is read, even once the book is replaced.
   std::shared_ptr<const BookTempDir> temp_dir;
+  // What is kept open for that book; null for a folder.
+  std::shared_ptr<BookReadingState> reading;
 };
 
 // The current book and its generation are process-wide and never destroyed, so
@@ -60,10 +64,16 @@ std::uint64_t current_book_generation();
 
 // Replaces the current book and moves the generation on in one step under the
 // book's lock, so any reader that copies from the new book also sees its
-// generation. The previous book (and with it its temporary folder, once no
-// reader holds it) is dropped after the lock is released. Returns the new
+// generation. An archive book gets a new BookReadingState, whose kept-page
+// file goes in the book's folder (one is made for it when the book has none).
+// The previous book (and with it its reading state and temporary folder, once
+// no reader holds them) is dropped after the lock is released. Returns the new
 // generation.
 std::uint64_t install_current_book(CurrentArchive book);
+
+// The memory budget for the kept pages of books installed from now on
+// (kKeptPagesMemoryBudget until changed); for tests and benchmarks.
+void set_kept_pages_memory_budget(std::size_t bytes);
 
 // A copy of page `index` of the current book, or "アーカイブが開かれていません" /
 // "ページ番号が範囲外です".
@@ -75,5 +85,8 @@ struct BookLocation {
   ArchiveKind kind = ArchiveKind::kZip;
 };
 std::optional<BookLocation> copy_current_book_location();
+
+// A copy of the whole current book (every page entry), if one is open.
+std::optional<CurrentArchive> copy_current_book();
 
 }  // namespace kv

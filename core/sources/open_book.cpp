@@ -50,6 +50,14 @@ struct InnerListing {
 Result<InnerListing> list_inner_archive(const std::filesystem::path& book, ArchiveKind book_kind,
                                         const std::string& outer, ArchiveKind inner_kind,
                                         std::shared_ptr<BookTempDir>& temp_dir) {
+  if (book_kind == ArchiveKind::kZip && inner_kind == ArchiveKind::kZip) {
+    // A large stored inner Zip is listed where it lies, never copied.
+    if (auto range = find_stored_zip_entry(book, outer)) {
+      auto names = list_zip_entries_in_range(book, *range);
+      if (!names) return std::move(names).take_error();
+      return InnerListing{std::move(*names), std::nullopt};
+    }
+  }
   auto bytes = read_archive_entry(book, book_kind, outer);
   if (!bytes) return std::move(bytes).take_error();
   switch (inner_kind) {

@@ -12,4 +12,9 @@ namespace kv {
 // with "アーカイブが開かれていません", "ページ番号が範囲外です" or the reader's message.
 Result<SharedBytes> load_page_bytes(std::uint64_t index);
 
+// The same read without the page cache (neither looked up nor filled), for
+// the background thumbnail sweep: it shares the book's kept decoder and pages
+// with page reads but must not push the reader's last pages out of the cache.
+Result<SharedBytes> read_page_bytes_uncached(std::uint64_t index);
+
 }  // namespace kv

@@ -8,6 +8,8 @@
 
 #include "core/base/utf8.h"
 #include "core/sources/entry_buffer.h"
+#include "core/sources/entry_cursor.h"
+#include "core/sources/entry_size_limit.h"
 #include "core/sources/utf8_locale.h"
 #include "core/sources/wide_text.h"
 
@@ -122,7 +124,7 @@ class RarArchive {
     request.Callback = on_volume_message;
     request.UserData = reinterpret_cast<LPARAM>(state);  // NOLINT: the library's cookie
     HANDLE handle = RAROpenArchiveEx(&request);
-    RarArchive archive(handle);
+    RarArchive archive(handle, (request.Flags & ROADF_SOLID) != 0);
     if (request.OpenResult != ERAR_SUCCESS) {
       return Err(rar_error_text(request.OpenResult, Phase::kOpen));
     }
@@ -132,7 +134,8 @@ class RarArchive {
     return archive;
   }
 
-  RarArchive(RarArchive&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  RarArchive(RarArchive&& other) noexcept
+      : handle_(std::exchange(other.handle_, nullptr)), solid_(other.solid_) {}
   RarArchive& operator=(RarArchive&&) = delete;
   RarArchive(const RarArchive&) = delete;
   RarArchive& operator=(const RarArchive&) = delete;
@@ -141,6 +144,9 @@ class RarArchive {
       RARCloseArchive(handle_);
     }
   }
+
+  // Every entry depends on the ones before it, so skipping one decodes it.
+  bool solid() const { return solid_; }
 
   // ERAR_SUCCESS with a header, ERAR_END_ARCHIVE, or an error code.
   unsigned read_header(RARHeaderDataEx& header, CallbackState* state) {
@@ -160,9 +166,10 @@ class RarArchive {
   }
 
  private:
-  explicit RarArchive(HANDLE handle) : handle_(handle) {}
+  RarArchive(HANDLE handle, bool solid) : handle_(handle), solid_(solid) {}
 
   HANDLE handle_;
+  bool solid_;
 };
 
 std::string header_name(const RARHeaderDataEx& header) {
@@ -270,6 +277,66 @@ Result<Bytes> read_rar_entry(const std::filesystem::path& path, std::string_view
     return read_entry(path, name);
   } catch (const std::bad_alloc&) {
     return Err(rar_error_text(ERAR_NO_MEMORY, Phase::kProcess));
+  }
+}
+
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+class RarCursor final : public EntryCursor {
+ public:
+  explicit RarCursor(RarArchive archive)
+      : archive_(std::move(archive)), header_(std::make_unique<RARHeaderDataEx>()) {}
+
+  Result<std::optional<CursorEntry>> next() override {
+    if (pending_) {
+      pending_ = false;
+      const unsigned skipped = archive_.skip(&state_);
+      if (skipped != ERAR_SUCCESS) return Err(rar_error_text(skipped, Phase::kProcess));
+    }
+    *header_ = RARHeaderDataEx{};
+    const unsigned read = archive_.read_header(*header_, &state_);
+    if (read == ERAR_END_ARCHIVE) return std::optional<CursorEntry>();
+    if (read != ERAR_SUCCESS) return Err(rar_error_text(read, Phase::kRead));
+    pending_ = true;
+    return std::optional<CursorEntry>(CursorEntry{header_name(*header_), true});
+  }
+
+  Result<Bytes> read() override {
+    pending_ = false;
+    auto entry = EntryBuffer::start(declared_size(*header_));
+    if (!entry.ok()) return std::move(entry).take_error();
+    state_ = CallbackState{};
+    state_.entry = &entry.value();
+    const unsigned decoded = archive_.decode(&state_);
+    Status failure = std::move(state_.failure);
+    state_ = CallbackState{};
+    if (!failure.ok()) return std::move(failure).take_error();
+    if (decoded != ERAR_SUCCESS) return Err(rar_error_text(decoded, Phase::kProcess));
+    return std::move(entry.value()).take();
+  }
+
+  bool passing_decodes() const override { return archive_.solid(); }
+  bool may_be_solid() const override { return archive_.solid(); }
+
+ private:
+  RarArchive archive_;
+  CallbackState state_;
+  std::unique_ptr<RARHeaderDataEx> header_;  // large; kept off the stack
+  bool pending_ = false;                     // a header was read and its data not yet passed
+};
+
+}  // namespace
+
+Result<std::unique_ptr<EntryCursor>> open_rar_cursor(const std::filesystem::path& path) {
+  try {
+    auto archive = RarArchive::open(path, RAR_OM_EXTRACT, nullptr);
+    if (!archive.ok()) return std::move(archive).take_error();
+    return std::unique_ptr<EntryCursor>(std::make_unique<RarCursor>(std::move(archive.value())));
+  } catch (const std::bad_alloc&) {
+    return Err(rar_error_text(ERAR_NO_MEMORY, Phase::kOpen));
   }
 }
 

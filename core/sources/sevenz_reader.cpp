@@ -16,6 +16,7 @@
 #include "core/base/fs_error.h"
 #include "core/base/utf8.h"
 #include "core/sources/entry_buffer.h"
+#include "core/sources/entry_cursor.h"
 #include "core/sources/entry_size_limit.h"
 #include "core/sources/utf8_locale.h"
 #include "core/sources/wide_text.h"
@@ -50,6 +51,40 @@ std::string entry_name(archive_entry* entry) {
 
 bool is_directory(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFDIR; }
 
+// A file read through counting callbacks: bytes read, as opposed to bytes
+// skipped by seeking, tell how much compressed data a read had to decode.
+struct CountedFile {
+  UniqueFd fd;
+  std::int64_t bytes_read = 0;
+  Bytes buffer = Bytes(kReadBlock);
+};
+
+la_ssize_t counted_read(archive* handle, void* data, const void** block) {
+  auto* file = static_cast<CountedFile*>(data);
+  for (;;) {
+    const ssize_t got = ::read(file->fd.get(), file->buffer.data(), file->buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      archive_set_error(handle, errno, "%s", os_error_text(errno).c_str());
+      return -1;
+    }
+    file->bytes_read += got;
+    *block = file->buffer.data();
+    return got;
+  }
+}
+
+la_int64_t counted_seek(archive* /*handle*/, void* data, la_int64_t offset, int whence) {
+  const off_t at = ::lseek(static_cast<CountedFile*>(data)->fd.get(), offset, whence);
+  return at < 0 ? ARCHIVE_FATAL : at;
+}
+
+la_int64_t counted_skip(archive* handle, void* data, la_int64_t request) {
+  const off_t from = ::lseek(static_cast<CountedFile*>(data)->fd.get(), 0, SEEK_CUR);
+  if (from < 0 || counted_seek(handle, data, request, SEEK_CUR) < 0) return 0;
+  return request;
+}
+
 // A 7z archive opened with its headers read, positioned at one entry at a
 // time. Moving to the next entry makes libarchive decode and discard whatever
 // of the current entry was not read, so each entry's data starts where it
@@ -76,6 +111,23 @@ class SevenZipWalk {
       return Err(describe(handle->get()));
     }
     return start(std::move(fd), std::move(handle.value()));
+  }
+
+  // `file` must outlive the walk.
+  static Result<SevenZipWalk> over_counted_file(CountedFile& file) {
+    auto handle = new_reader();
+    if (!handle.ok()) {
+      return std::move(handle).take_error();
+    }
+    archive* reader = handle->get();
+    archive_read_set_callback_data(reader, &file);
+    archive_read_set_read_callback(reader, counted_read);
+    archive_read_set_seek_callback(reader, counted_seek);
+    archive_read_set_skip_callback(reader, counted_skip);
+    if (archive_read_open1(reader) != ARCHIVE_OK) {
+      return Err(describe(reader));
+    }
+    return start(UniqueFd(), std::move(handle.value()));
   }
 
   // `data` must outlive the walk.
@@ -297,6 +349,94 @@ Result<Bytes> read_7z_entry(const std::filesystem::path& path, std::string_view 
 Result<Bytes> read_7z_entry_from_bytes(std::span<const std::uint8_t> data, std::string_view name) {
   try {
     return read_named_entry([&] { return SevenZipWalk::over_memory(data); }, name, true);
+  } catch (const std::bad_alloc&) {
+    return Err(kNotEnoughMemoryText);
+  }
+}
+
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// libarchive has no word on whether a 7z archive is solid, and it puts off
+// passing over unread entries until the next read. Passing an entry that
+// starts a block of its own is a seek; passing one inside a solid block
+// decodes it. So a read after passing entries that had to read more of the
+// file than the entry itself can take (its data, a little growth and the
+// read-ahead) tells that the archive is solid.
+constexpr std::int64_t kTellingPassBytes = std::int64_t{256} << 10;
+
+bool read_more_than_its_entry(std::int64_t bytes_read, std::int64_t entry_bytes) {
+  const std::int64_t most = entry_bytes + entry_bytes / 16 + 2 * std::int64_t{kReadBlock};
+  return bytes_read > most;
+}
+
+class SevenZipCursor final : public EntryCursor {
+ public:
+  // `file` is the open book; the cursor reads through it.
+  static Result<std::unique_ptr<EntryCursor>> open(UniqueFd fd) {
+    auto file = std::make_unique<CountedFile>();
+    file->fd = std::move(fd);
+    auto walk = SevenZipWalk::over_counted_file(*file);
+    if (!walk.ok()) return std::move(walk).take_error();
+    return std::unique_ptr<EntryCursor>(
+        new SevenZipCursor(std::move(file), std::move(walk.value())));
+  }
+
+  Result<std::optional<CursorEntry>> next() override {
+    if (positioned_) {
+      if (!read_) passed_bytes_ += entry_bytes_;
+      auto moved = walk_.advance();
+      if (!moved.ok()) return std::move(moved).take_error();
+    }
+    positioned_ = true;
+    read_ = false;
+    archive_entry* entry = walk_.entry();
+    if (entry == nullptr) return std::optional<CursorEntry>();
+    entry_bytes_ = archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : 0;
+    return std::optional<CursorEntry>(CursorEntry{entry_name(entry), !is_directory(entry)});
+  }
+
+  Result<Bytes> read() override {
+    read_ = true;
+    const std::int64_t passed = std::exchange(passed_bytes_, 0);
+    const std::int64_t before = file_->bytes_read;
+    try {
+      bool decoder_failed = false;
+      auto bytes = walk_.read_all(decoder_failed);
+      if (bytes.ok() && !solid_ && passed >= kTellingPassBytes) {
+        solid_ = read_more_than_its_entry(file_->bytes_read - before, entry_bytes_);
+      }
+      return bytes;
+    } catch (const std::bad_alloc&) {
+      return Err(kNotEnoughMemoryText);
+    }
+  }
+
+  bool passing_decodes() const override { return solid_; }
+  bool may_be_solid() const override { return true; }
+
+ private:
+  SevenZipCursor(std::unique_ptr<CountedFile> file, SevenZipWalk walk)
+      : file_(std::move(file)), walk_(std::move(walk)) {}
+
+  std::unique_ptr<CountedFile> file_;  // declared before walk_: the reader is freed first
+  SevenZipWalk walk_;
+  bool positioned_ = false;  // next() has handed out the entry the walk stands on
+  bool read_ = false;        // the current entry's data was read
+  bool solid_ = false;
+  std::int64_t entry_bytes_ = 0;
+  std::int64_t passed_bytes_ = 0;  // entries passed unread since the last read
+};
+
+}  // namespace
+
+Result<std::unique_ptr<EntryCursor>> open_7z_cursor(const std::filesystem::path& path) {
+  try {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return Err(os_error_text(errno));
+    return SevenZipCursor::open(std::move(fd));
   } catch (const std::bad_alloc&) {
     return Err(kNotEnoughMemoryText);
   }

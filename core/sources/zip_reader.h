@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,5 +39,31 @@ Result<Bytes> read_zip_entry(const std::filesystem::path& path, std::string_view
 Result<std::vector<std::string>> list_zip_entries_from_bytes(std::span<const std::uint8_t> data);
 
 Result<Bytes> read_zip_entry_from_bytes(std::span<const std::uint8_t> data, std::string_view name);
+
+// An entry kept as it is (stored, not compressed): its bytes are the range
+// [offset, offset + size) of the archive file.
+struct StoredRange {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+// Inner archives smaller than this are read into memory whole as before;
+// holding them is cheap and the nested-archive cache then serves them.
+inline constexpr std::uint64_t kMinStoredRangeBytes = std::uint64_t{1} << 20;
+
+// The range of the first entry named `name` of the Zip file at `path` when
+// the entry is stored, at least kMinStoredRangeBytes and at most
+// kMaxEntryBytes long, and its CRC-32 (checked by reading the range in
+// pieces) matches. nullopt otherwise, and on any failure: the entry is then
+// read whole by read_zip_entry, which gives the failure's message.
+std::optional<StoredRange> find_stored_zip_entry(const std::filesystem::path& path,
+                                                 std::string_view name);
+
+// As the `_from_bytes` functions, over a range of the file at `path` instead
+// of bytes in memory; a file that cannot be opened gives the system's text.
+Result<std::vector<std::string>> list_zip_entries_in_range(const std::filesystem::path& path,
+                                                           StoredRange range);
+Result<Bytes> read_zip_entry_in_range(const std::filesystem::path& path, StoredRange range,
+                                      std::string_view name);
 
 }  // namespace kv

@@ -94,4 +94,19 @@ Result<std::span<const std::uint8_t>> FileSource::view(std::uint64_t offset, std
   return std::span<const std::uint8_t>(scratch);
 }
 
+Status RangeSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (!range_fits(offset, out.size(), size_)) {
+    return past_end();
+  }
+  return whole_->read_at(offset_ + offset, out);
+}
+
+Result<std::span<const std::uint8_t>> RangeSource::view(std::uint64_t offset, std::uint64_t length,
+                                                        Bytes& scratch) const {
+  if (!range_fits(offset, length, size_)) {
+    return past_end();
+  }
+  return whole_->view(offset_ + offset, length, scratch);
+}
+
 }  // namespace kv::zip

@@ -64,4 +64,21 @@ class FileSource final : public ByteSource {
   std::uint64_t size_;
 };
 
+// The bytes [offset, offset + size) of another source, which must outlive it.
+class RangeSource final : public ByteSource {
+ public:
+  RangeSource(const ByteSource& whole, std::uint64_t offset, std::uint64_t size)
+      : whole_(&whole), offset_(offset), size_(size) {}
+
+  std::uint64_t size() const override { return size_; }
+  Status read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+  Result<std::span<const std::uint8_t>> view(std::uint64_t offset, std::uint64_t length,
+                                             Bytes& scratch) const override;
+
+ private:
+  const ByteSource* whole_;
+  std::uint64_t offset_;
+  std::uint64_t size_;
+};
+
 }  // namespace kv::zip

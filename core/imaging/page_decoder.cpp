@@ -1,0 +1,158 @@
+#include "core/imaging/page_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/imaging/bmp_decoder.h"
+#include "core/imaging/vips_error_text.h"
+#include "core/imaging/vips_runtime.h"
+
+namespace kv {
+
+namespace {
+
+using vips::VImage;
+using vips::VOption;
+
+// The decoders pages may reach, in the order their signatures are tested.
+// The library's general sniffer is not used: its last resort hands unknown
+// content to a converter that must never see page data.
+constexpr const char* kPageLoaders[] = {"jpegload_buffer", "pngload_buffer",  "webpload_buffer",
+                                        "gifload_buffer",  "heifload_buffer", "tiffload_buffer"};
+
+Result<std::string_view> loader_of(std::span<const std::uint8_t> data) {
+  for (const char* loader : kPageLoaders) {
+    if (vips_foreign_is_a_buffer(loader, data.data(), data.size()) != 0)
+      return std::string_view(loader);
+  }
+  vips_error_clear();
+  return Err("VipsForeignLoad: buffer is not in a known format");
+}
+
+// The page through `loader`, lazily: only the header is read until pixels are asked for.
+VImage load(std::string_view loader, std::span<const std::uint8_t> data, VOption* options) {
+  std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(
+      vips_blob_new(nullptr, data.data(), data.size()),
+      [](VipsBlob* area) { vips_area_unref(VIPS_AREA(area)); });
+  VImage out;
+  VImage::call(std::string(loader).c_str(), options->set("buffer", blob.get())->set("out", &out));
+  return out;
+}
+
+Status check_decoded_size(std::uint64_t width, std::uint64_t height,
+                          std::uint64_t bytes_per_pixel) {
+  const std::uint64_t pixels = width * height;  // each side is below 2^32
+  if (bytes_per_pixel != 0 && pixels > kMaxDecodedBytes / bytes_per_pixel) {
+    return Err("image too large: " + std::to_string(width) + "x" + std::to_string(height) +
+               " needs more than " + std::to_string(kMaxDecodedBytes) + " bytes to decode");
+  }
+  return {};
+}
+
+// Fails a truncated file instead of padding it with grey.
+VOption* load_options() {
+  return VImage::option()
+      ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
+      ->set("access", VIPS_ACCESS_SEQUENTIAL);
+}
+
+// The loader's options for decoding at a reduced scale that still covers `at_least`.
+VOption* reduced_load_options(std::string_view loader, const VImage& full, PixelSize at_least) {
+  VOption* options = load_options();
+  if (at_least.width == 0 || at_least.height == 0) return options;
+  const double scale = std::max(static_cast<double>(at_least.width) / full.width(),
+                                static_cast<double>(at_least.height) / full.height());
+  if (scale >= 1.0) return options;
+  if (loader == "jpegload_buffer") {
+    int shrink = 1;
+    while (shrink < 8 && scale * shrink * 2 <= 1.0) shrink *= 2;
+    if (shrink > 1) options->set("shrink", shrink);
+  } else if (loader == "webpload_buffer") {
+    options->set("scale", scale);
+  }
+  return options;
+}
+
+// Drops alpha, reduces the samples to 8 bits and makes three bands.
+VImage to_rgb8(VImage image) {
+  if (image.has_alpha())
+    image = image.extract_band(0, VImage::option()->set("n", image.bands() - 1));
+  if (image.interpretation() == VIPS_INTERPRETATION_CMYK) {
+    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+  }
+  if (image.format() == VIPS_FORMAT_USHORT) {
+    image = (image >> 8).cast(VIPS_FORMAT_UCHAR);
+  } else if (image.format() != VIPS_FORMAT_UCHAR) {
+    image = image.cast(VIPS_FORMAT_UCHAR);
+  }
+  if (image.bands() > 3) image = image.extract_band(0, VImage::option()->set("n", 3));
+  if (image.bands() == 2) image = image.extract_band(0);
+  if (image.bands() == 1) image = image.bandjoin(image).bandjoin(image);
+  return image;
+}
+
+Result<RgbImage> copy_pixels(const VImage& image) {
+  std::size_t size = 0;
+  void* memory = image.write_to_memory(&size);
+  RgbImage rgb{
+      static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()), {}};
+  rgb.pixels.assign(static_cast<const std::uint8_t*>(memory),
+                    static_cast<const std::uint8_t*>(memory) + size);
+  g_free(memory);
+  if (rgb.pixels.size() != std::size_t{rgb.width} * rgb.height * 3) {
+    return Err("decoded image is not 8-bit RGB: " + std::to_string(image.bands()) + " bands");
+  }
+  return rgb;
+}
+
+}  // namespace
+
+Result<ImageHeader> read_image_header(std::span<const std::uint8_t> data) {
+  if (looks_like_bmp(data)) {
+    auto header = read_bmp_header(data);
+    if (!header) return std::move(header).take_error();
+    return ImageHeader{header->width, header->height, false};
+  }
+  if (const std::string& failure = ensure_vips(); !failure.empty()) return Err(failure);
+  auto loader = loader_of(data);
+  if (!loader) return std::move(loader).take_error();
+  try {
+    VImage image = load(*loader, data, load_options());
+    return ImageHeader{static_cast<std::uint32_t>(image.width()),
+                       static_cast<std::uint32_t>(image.height()), *loader == "gifload_buffer"};
+  } catch (const vips::VError& error) {
+    return Err(vips_error_text(error));
+  }
+}
+
+Result<RgbImage> decode_rgb(std::span<const std::uint8_t> data, PixelSize at_least) {
+  if (looks_like_bmp(data)) {
+    auto header = read_bmp_header(data);
+    if (!header) return std::move(header).take_error();
+    if (Status size = check_decoded_size(header->width, header->height, 4); !size) {
+      return std::move(size).take_error();
+    }
+    return decode_bmp(data);
+  }
+  if (const std::string& failure = ensure_vips(); !failure.empty()) return Err(failure);
+  auto loader = loader_of(data);
+  if (!loader) return std::move(loader).take_error();
+  try {
+    VImage full = load(*loader, data, load_options());
+    if (Status size = check_decoded_size(
+            static_cast<std::uint64_t>(full.width()), static_cast<std::uint64_t>(full.height()),
+            static_cast<std::uint64_t>(full.bands()) * vips_format_sizeof(full.format()));
+        !size) {
+      return std::move(size).take_error();
+    }
+    VImage image = load(*loader, data, reduced_load_options(*loader, full, at_least));
+    return copy_pixels(to_rgb8(image));
+  } catch (const vips::VError& error) {
+    return Err(vips_error_text(error));
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,196 @@
+#include "core/imaging/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/imaging/page_decoder.h"
+
+namespace kv {
+
+namespace {
+
+// For each output position along one axis: the first source index and the
+// weights of the source pixels from there on (normalised to a sum of 1).
+struct AxisWeights {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> count;
+  std::vector<std::size_t> offset;  // into `weights`
+  std::vector<float> weights;
+  std::uint32_t max_count = 0;
+};
+
+double sinc(double x) {
+  if (x == 0.0) return 1.0;
+  const double px = std::numbers::pi * x;
+  return std::sin(px) / px;
+}
+
+// Mitchell–Netravali cubic with parameters b, c.
+double cubic(double x, double b, double c) {
+  x = std::fabs(x);
+  if (x < 1.0) {
+    return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
+  }
+  if (x < 2.0) {
+    return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x +
+            (8 * b + 24 * c)) /
+           6;
+  }
+  return 0.0;
+}
+
+double kernel(ResampleFilter filter, double x) {
+  switch (filter) {
+    case ResampleFilter::kBilinear:
+    case ResampleFilter::kBox:  // enlarging: linear interpolation
+      return std::max(0.0, 1.0 - std::fabs(x));
+    case ResampleFilter::kCatmullRom:
+      return cubic(x, 0.0, 0.5);
+    case ResampleFilter::kMitchell:
+      return cubic(x, 1.0 / 3.0, 1.0 / 3.0);
+    case ResampleFilter::kLanczos3:
+      return std::fabs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
+    case ResampleFilter::kNearest:
+      break;
+  }
+  return 0.0;
+}
+
+double support(ResampleFilter filter) {
+  switch (filter) {
+    case ResampleFilter::kCatmullRom:
+    case ResampleFilter::kMitchell:
+      return 2.0;
+    case ResampleFilter::kLanczos3:
+      return 3.0;
+    default:
+      return 1.0;
+  }
+}
+
+void add_position(AxisWeights& axis, std::uint32_t first, std::vector<float>& weights) {
+  double sum = 0.0;
+  for (float weight : weights) sum += weight;
+  if (sum == 0.0) {
+    weights.assign(1, 1.0f);
+  } else {
+    for (float& weight : weights) weight = static_cast<float>(weight / sum);
+  }
+  axis.first.push_back(first);
+  axis.count.push_back(static_cast<std::uint32_t>(weights.size()));
+  axis.offset.push_back(axis.weights.size());
+  axis.weights.insert(axis.weights.end(), weights.begin(), weights.end());
+  axis.max_count = std::max(axis.max_count, static_cast<std::uint32_t>(weights.size()));
+}
+
+AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, ResampleFilter filter) {
+  AxisWeights axis;
+  const double step = static_cast<double>(in) / out;  // source pixels per output pixel
+  std::vector<float> weights;
+  for (std::uint32_t o = 0; o < out; ++o) {
+    weights.clear();
+    if (filter == ResampleFilter::kNearest) {
+      const auto index = static_cast<std::uint32_t>(std::min<double>(in - 1, (o + 0.5) * step));
+      weights.push_back(1.0f);
+      add_position(axis, index, weights);
+      continue;
+    }
+    if (filter == ResampleFilter::kBox && step > 1.0) {
+      // Area average: each source pixel weighs by how much of it the output covers.
+      const double begin = o * step;
+      const double end = std::min<double>(in, (o + 1) * step);
+      const auto first = static_cast<std::uint32_t>(begin);
+      for (std::uint32_t i = first; i < in && i < end; ++i) {
+        weights.push_back(
+            static_cast<float>(std::min<double>(i + 1, end) - std::max<double>(i, begin)));
+      }
+      add_position(axis, first, weights);
+      continue;
+    }
+    const double scale = std::min(1.0, 1.0 / step);  // kernel stretch when shrinking
+    const double reach = support(filter) / scale;
+    const double center = (o + 0.5) * step - 0.5;
+    const auto lowest = static_cast<std::int64_t>(std::floor(center - reach)) + 1;
+    const auto highest = static_cast<std::int64_t>(std::ceil(center + reach)) - 1;
+    const auto first = static_cast<std::uint32_t>(std::max<std::int64_t>(0, lowest));
+    const auto last = static_cast<std::uint32_t>(std::min<std::int64_t>(in - 1, highest));
+    for (std::uint32_t i = first; i <= last; ++i) {
+      weights.push_back(static_cast<float>(kernel(filter, (i - center) * scale)));
+    }
+    if (weights.empty()) {
+      weights.push_back(1.0f);
+      add_position(axis, std::min<std::uint32_t>(in - 1, first), weights);
+      continue;
+    }
+    add_position(axis, first, weights);
+  }
+  return axis;
+}
+
+std::uint8_t to_sample(float value) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+}  // namespace
+
+Result<RgbImage> resample(const RgbImage& source, std::uint32_t width, std::uint32_t height,
+                          ResampleFilter filter) {
+  if (width == 0 || height == 0) return Err("resize: the target size must not be 0");
+  if (source.width == 0 || source.height == 0) return Err("resize: the source image is empty");
+  if (std::uint64_t{width} * height > kMaxDecodedBytes / 3) {
+    return Err("resize: " + std::to_string(width) + "x" + std::to_string(height) +
+               " is too large to make");
+  }
+  const AxisWeights columns = axis_weights(source.width, width, filter);
+  const AxisWeights rows = axis_weights(source.height, height, filter);
+  const std::size_t row_values = std::size_t{width} * 3;
+
+  // Horizontally scaled source rows, kept in a ring of as many rows as one
+  // output row needs; source row r lives in slot r % ring_rows.
+  const std::uint32_t ring_rows = rows.max_count;
+  std::vector<float> ring(row_values * ring_rows);
+  std::vector<std::int64_t> slot_row(ring_rows, -1);
+  auto scaled_row = [&](std::uint32_t r) -> const float* {
+    float* slot = ring.data() + row_values * (r % ring_rows);
+    if (slot_row[r % ring_rows] == r) return slot;
+    slot_row[r % ring_rows] = r;
+    const std::uint8_t* in = source.pixels.data() + std::size_t{r} * source.width * 3;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const float* weight = columns.weights.data() + columns.offset[x];
+      const std::uint8_t* pixel = in + std::size_t{columns.first[x]} * 3;
+      float red = 0;
+      float green = 0;
+      float blue = 0;
+      for (std::uint32_t t = 0; t < columns.count[x]; ++t, pixel += 3) {
+        red += weight[t] * static_cast<float>(pixel[0]);
+        green += weight[t] * static_cast<float>(pixel[1]);
+        blue += weight[t] * static_cast<float>(pixel[2]);
+      }
+      float* value = slot + std::size_t{x} * 3;
+      value[0] = red;
+      value[1] = green;
+      value[2] = blue;
+    }
+    return slot;
+  };
+
+  RgbImage out{width, height, Bytes(row_values * height)};
+  std::vector<float> sum(row_values);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    const float* weight = rows.weights.data() + rows.offset[y];
+    for (std::uint32_t t = 0; t < rows.count[y]; ++t) {
+      const float* row = scaled_row(rows.first[y] + t);
+      const float w = weight[t];
+      for (std::size_t v = 0; v < row_values; ++v) sum[v] += w * row[v];
+    }
+    std::uint8_t* target = out.pixels.data() + row_values * y;
+    for (std::size_t v = 0; v < row_values; ++v) target[v] = to_sample(sum[v]);
+  }
+  return out;
+}
+
+}  // namespace kv

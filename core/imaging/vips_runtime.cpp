@@ -1,0 +1,34 @@
+#include "core/imaging/vips_runtime.h"
+
+#include <vips/vips.h>
+
+#include "core/imaging/vips_error_text.h"
+
+namespace kv {
+
+namespace {
+
+// One thread per pipeline: pages are worked on by the blocking pool and the
+// thumbnail job, one image per calling thread. No operation is cached, so no
+// library object outlives the call that made it (a cached load would also keep
+// pointing at page bytes that are freed after the call).
+constexpr int kVipsThreads = 1;
+
+std::string start_vips() {
+  if (VIPS_INIT("korvelanth") != 0) {
+    return take_vips_error();
+  }
+  vips_concurrency_set(kVipsThreads);
+  vips_cache_set_max(0);
+  vips_block_untrusted_set(TRUE);
+  return {};
+}
+
+}  // namespace
+
+const std::string& ensure_vips() {
+  static const std::string failure = start_vips();
+  return failure;
+}
+
+}  // namespace kv

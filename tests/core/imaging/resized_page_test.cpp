@@ -1,0 +1,219 @@
+#include "core/imaging/resized_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/imaging/unsharp_mask.h"
+#include "core/sources/current_book.h"
+#include "tests/core/imaging/imaging_book.h"
+#include "tests/core/imaging/test_images.h"
+
+namespace kv {
+namespace {
+
+using testing::decode_for_test;
+using testing::gradient_image;
+using testing::open_image_book;
+using testing::pixel_at;
+using testing::TempTree;
+
+TEST(ResizeFilters, NamesMatchByTheirExactBytes) {
+  const std::pair<const char*, ResampleFilter> cases[] = {
+      {"nearest", ResampleFilter::kNearest},     {"box", ResampleFilter::kBox},
+      {"bilinear", ResampleFilter::kBilinear},   {"mitchell", ResampleFilter::kMitchell},
+      {"lanczos3", ResampleFilter::kLanczos3},   {"bicubic", ResampleFilter::kCatmullRom},
+      {"Lanczos3", ResampleFilter::kCatmullRom}, {"lanczos3 ", ResampleFilter::kCatmullRom},
+      {"", ResampleFilter::kCatmullRom},         {"BOX", ResampleFilter::kCatmullRom},
+  };
+  for (const auto& [name, filter] : cases) EXPECT_EQ(filter_from_name(name), filter) << name;
+}
+
+TEST(ResizeFilters, AutomaticOrTheSettingsByDirection) {
+  const ResizeOptions automatic{true, "nearest", "box", 0.0f};
+  EXPECT_EQ(filter_name_for(automatic, true), "lanczos3");
+  EXPECT_EQ(filter_name_for(automatic, false), "bicubic");
+  const ResizeOptions chosen{false, "nearest", "box", 0.0f};
+  EXPECT_EQ(filter_name_for(chosen, true), "nearest");
+  EXPECT_EQ(filter_name_for(chosen, false), "box");
+}
+
+TEST(ResizeFilters, ShrinkingIsDecidedByArea) {
+  struct Case {
+    std::uint32_t width, height, page_width, page_height;
+    bool shrinks;
+  };
+  const Case cases[] = {
+      {2000, 400, 1000, 1000, true},    // the width doubles, the area falls
+      {1000, 1000, 1000, 1000, false},  // the page's own size counts as enlarging
+      {999, 1001, 1000, 1000, true},
+      {1, 1, 1, 1, false},
+      {4294967295u, 4294967295u, 4294967295u, 4294967294u, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(request_shrinks(c.width, c.height, c.page_width, c.page_height), c.shrinks)
+        << c.width << "x" << c.height;
+  }
+}
+
+RgbImage solid(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
+  return RgbImage{width, height, Bytes(std::size_t{width} * height * 3, value)};
+}
+
+TEST(Resample, GivesTheExactSizeAndKeepsFlatAreasFlat) {
+  const ResampleFilter filters[] = {ResampleFilter::kNearest,  ResampleFilter::kBox,
+                                    ResampleFilter::kBilinear, ResampleFilter::kCatmullRom,
+                                    ResampleFilter::kMitchell, ResampleFilter::kLanczos3};
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {7, 300}, {250, 3}, {301, 199}};
+  for (ResampleFilter filter : filters) {
+    for (const auto& [width, height] : sizes) {
+      auto out = resample(solid(100, 50, 77), width, height, filter);
+      ASSERT_TRUE(out.ok()) << out.error();
+      EXPECT_EQ(out->width, width);
+      EXPECT_EQ(out->height, height);
+      ASSERT_EQ(out->pixels.size(), std::size_t{width} * height * 3);
+      for (std::uint8_t value : out->pixels) ASSERT_EQ(value, 77) << static_cast<int>(filter);
+    }
+  }
+  EXPECT_FALSE(resample(solid(4, 4, 0), 0, 3, ResampleFilter::kBox).ok());
+  EXPECT_FALSE(resample(solid(4, 4, 0), 65535, 65535, ResampleFilter::kBox).ok());
+}
+
+TEST(Resample, BoxAveragesTheAreaAndNearestPicks) {
+  // Columns 0, 30, 60, 90 in a 4 × 1 row.
+  RgbImage row{4, 1, {}};
+  for (int x = 0; x < 4; ++x)
+    row.pixels.insert(row.pixels.end(), 3, static_cast<std::uint8_t>(x * 30));
+  auto halved = resample(row, 2, 1, ResampleFilter::kBox);
+  ASSERT_TRUE(halved.ok());
+  EXPECT_EQ(halved->pixels[0], 15);
+  EXPECT_EQ(halved->pixels[3], 75);
+  // 4 → 3: the middle output covers two thirds of columns 1 and 2.
+  auto thirds = resample(row, 3, 1, ResampleFilter::kBox);
+  ASSERT_TRUE(thirds.ok());
+  EXPECT_EQ(thirds->pixels[3], 45);
+  EXPECT_NEAR(thirds->pixels[0], 7.5, 0.5);
+  auto nearest = resample(row, 2, 1, ResampleFilter::kNearest);
+  ASSERT_TRUE(nearest.ok());
+  EXPECT_EQ(nearest->pixels[0], 30);
+  EXPECT_EQ(nearest->pixels[3], 90);
+}
+
+TEST(UnsharpMask, SharpensEdgesAboveTheThresholdOnly) {
+  // Left half 100, right half 160, with a gentle ramp of 1 per row below.
+  RgbImage image{40, 20, {}};
+  for (std::uint32_t y = 0; y < 20; ++y) {
+    for (std::uint32_t x = 0; x < 40; ++x) {
+      const auto value = static_cast<std::uint8_t>(y < 10 ? (x < 20 ? 100 : 160) : 100 + x);
+      image.pixels.insert(image.pixels.end(), 3, value);
+    }
+  }
+  auto sharpened = unsharp_mask(image, 1.5f);
+  ASSERT_TRUE(sharpened.ok()) << sharpened.error();
+  const auto at = [&](const RgbImage& im, std::uint32_t x, std::uint32_t y) {
+    return pixel_at(im, x, y).g;
+  };
+  EXPECT_LT(at(*sharpened, 19, 2), 100);  // the dark side of the edge darkens
+  EXPECT_GT(at(*sharpened, 20, 2), 160);  // the light side lightens
+  EXPECT_EQ(at(*sharpened, 5, 2), 100);   // flat areas stay
+  EXPECT_EQ(at(*sharpened, 35, 2), 160);
+  for (std::uint32_t x = 5; x < 35; ++x) {  // a ramp differs from its blur by < 2
+    EXPECT_EQ(at(*sharpened, x, 17), at(image, x, 17)) << x;
+  }
+}
+
+// A 0 × 0 request, the cache, the settings and sharpening through the page path.
+class ResizedPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    generation_ = open_image_book(
+        tree_, {{"01.jpg", gradient_image(400, 300, 3, ".png")}, {"02.jpg", Bytes{'n', 'o'}}});
+  }
+
+  Result<Bytes> resized(std::uint32_t width, std::uint32_t height,
+                        const ResizeOptions& options = {}) {
+    return get_page_resized_task(0, width, height, [this, options] {
+      ++settings_copies_;
+      return options;
+    });
+  }
+
+  TempTree tree_;
+  std::uint64_t generation_ = 0;
+  int settings_copies_ = 0;
+};
+
+TEST_F(ResizedPageTest, MakesTheExactSizeAndCachesItByTheRequest) {
+  auto zero = resized(0, 0);
+  ASSERT_TRUE(zero.ok()) << zero.error();
+  EXPECT_EQ(decode_for_test(*zero).width, 1u);
+  EXPECT_EQ(decode_for_test(*zero).height, 1u);
+  auto one = resized(1, 1);
+  ASSERT_TRUE(one.ok());
+  EXPECT_EQ(settings_copies_, 2);  // 0 × 0 and 1 × 1 are separate entries
+  EXPECT_TRUE(resized_page_cache().contains(generation_, ResizedPageKey{0, 0, 0}));
+  EXPECT_TRUE(resized_page_cache().contains(generation_, ResizedPageKey{0, 1, 1}));
+
+  auto wide = resized(800, 100);
+  ASSERT_TRUE(wide.ok());
+  const RgbImage image = decode_for_test(*wide);
+  EXPECT_EQ(image.width, 800u);
+  EXPECT_EQ(image.height, 100u);
+  // A repeat is answered from the cache with the same bytes, nothing decoded.
+  auto again = resized(800, 100);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, *wide);
+  EXPECT_EQ(settings_copies_, 3);
+  // Until the settings change.
+  resized_page_cache().clear_for_new_settings();
+  ASSERT_TRUE(resized(800, 100).ok());
+  EXPECT_EQ(settings_copies_, 4);
+}
+
+TEST_F(ResizedPageTest, SharpensOnlyWithAPositiveStrength) {
+  const ResizeOptions plain{false, "bilinear", "bilinear", 0.0f};
+  const ResizeOptions sharp{false, "bilinear", "bilinear", 1.5f};
+  const ResizeOptions not_a_number{false, "bilinear", "bilinear", std::nanf("")};
+  const ResizeOptions negative{false, "bilinear", "bilinear", -1.0f};
+  auto unsharpened = resized(200, 150, plain);
+  ASSERT_TRUE(unsharpened.ok());
+  resized_page_cache().clear_for_new_settings();
+  auto sharpened = resized(200, 150, sharp);
+  ASSERT_TRUE(sharpened.ok());
+  EXPECT_NE(*sharpened, *unsharpened);
+  for (const ResizeOptions& none : {not_a_number, negative}) {
+    resized_page_cache().clear_for_new_settings();
+    auto same = resized(200, 150, none);
+    ASSERT_TRUE(same.ok());
+    EXPECT_EQ(*same, *unsharpened);
+  }
+}
+
+TEST_F(ResizedPageTest, ReportsFailuresAndStoresNothing) {
+  auto undecodable = get_page_resized_task(1, 10, 10, [] { return ResizeOptions{}; });
+  ASSERT_FALSE(undecodable.ok());
+  EXPECT_EQ(undecodable.error(),
+            "画像デコード失敗: VipsForeignLoad: buffer is not in a known format");
+  EXPECT_EQ(get_page_resized_task(2, 10, 10, [] { return ResizeOptions{}; }).error(),
+            "ページ番号が範囲外です");
+  auto too_large = resized(60000, 60000);
+  ASSERT_FALSE(too_large.ok());
+  EXPECT_EQ(too_large.error().rfind("resize: ", 0), 0u);
+  EXPECT_EQ(resized_page_cache().count(generation_), 0u);
+}
+
+TEST_F(ResizedPageTest, AResultForAReplacedBookIsReturnedButNotStored) {
+  TempTree next;
+  std::uint64_t next_generation = 0;
+  auto result = get_page_resized_task(0, 30, 30, [&] {
+    next_generation = open_image_book(next, {{"a.png", gradient_image(8, 8, 3, ".png")}});
+    return ResizeOptions{};
+  });
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(decode_for_test(*result).width, 30u);
+  EXPECT_EQ(resized_page_cache().count(next_generation), 0u);
+  EXPECT_EQ(resized_page_cache().count(generation_), 0u);
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,38 @@
+// Page images made in code for the imaging tests, and a way to look at the
+// JPEGs the imaging code makes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/base/bytes.h"
+#include "core/imaging/rgb_image.h"
+
+namespace kv::testing {
+
+// A gradient of `bands` 8-bit bands (1 grey, 3 RGB, 4 RGBA opaque) encoded by
+// its file suffix (".png", ".jpg", ".webp", ".gif", ".avif", ".tif").
+Bytes gradient_image(std::uint32_t width, std::uint32_t height, int bands,
+                     const std::string& suffix);
+
+// RGBA PNG whose every pixel is fully transparent over the colour (r, g, b).
+Bytes transparent_png(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g,
+                      std::uint8_t b);
+
+// An animated WebP of `frames` frames of width × height.
+Bytes animated_webp(std::uint32_t width, std::uint32_t height, int frames);
+
+// A 24-bit BMP written by hand, every pixel (r, g, b).
+Bytes solid_bmp(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g,
+                std::uint8_t b);
+
+// Decodes image bytes (a JPEG the code made) to RGB for checks.
+RgbImage decode_for_test(const Bytes& image);
+
+// The RGB of pixel (x, y).
+struct Rgb {
+  int r, g, b;
+};
+Rgb pixel_at(const RgbImage& image, std::uint32_t x, std::uint32_t y);
+
+}  // namespace kv::testing
