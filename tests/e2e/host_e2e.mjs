@@ -124,7 +124,7 @@ async function checkRecordsPersist(binary, work) {
   assert.equal(await invokeOn(first.url, 'set_end_behavior', { mode: 'next' }), null);
   const settings = { auto: false, shrinkFilter: 'box', enlargeFilter: 'mitchell', unsharp: 0.5 };
   assert.equal(await invokeOn(first.url, 'set_settings', { settings }), null);
-  const book = join(work, 'book');
+  const book = join(work, 'marked');
   mkdirSync(book);
   writeFileSync(join(book, '1.png'), solidPng(40, 20));
   await invokeOn(first.url, 'open_folder', { path: book, recursive: false, reset: true });
@@ -148,7 +148,12 @@ async function checkRecordsPersist(binary, work) {
     assert.deepEqual(await invokeOn(second.url, 'list_bookmarks', {}), [bookmark]);
     assert.equal(await invokeOn(second.url, 'find_bookmark', { anchor: book, page: 0 }), 1);
     const [item] = await invokeOn(second.url, 'list_shelf', {});
-    assert.deepEqual(item, { anchor: book, fileName: 'book', thumbBase64: bookmark.thumbBase64, exists: true });
+    assert.deepEqual(item, {
+      anchor: book,
+      fileName: 'marked',
+      thumbBase64: bookmark.thumbBase64,
+      exists: true,
+    });
     assert.equal(await invokeOn(second.url, 'is_in_shelf', { anchor: book }), true);
   } finally {
     second.host.kill();
