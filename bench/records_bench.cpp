@@ -102,9 +102,10 @@ std::size_t quick_reply_size(const std::string& name, const std::string& args) {
   return size;
 }
 
+// The first call loads the store from its file; that is not timed.
 void BM_ListCommand(benchmark::State& state, const char* name) {
   records();
-  std::size_t size = 0;
+  std::size_t size = quick_reply_size(name, "{}");
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop idiom
     size = quick_reply_size(name, "{}");
     benchmark::DoNotOptimize(size);
@@ -121,6 +122,7 @@ BENCHMARK_CAPTURE(BM_ListCommand, list_bookmarks_1000, "list_bookmarks")
 void BM_AddBookmark(benchmark::State& state) {
   records();
   kv::BookmarkStore& store = kv::bookmark_store();
+  benchmark::DoNotOptimize(store.find_bookmark("", 0));  // loads the store untimed
   const std::string anchor = (records().root() / "books" / "book0.cbz").string();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop idiom
     const kv::BookmarkView added =
