@@ -5,8 +5,10 @@
 #include "core/commands/replies.h"
 #include "core/imaging/thumb_progress.h"
 #include "core/library/settings_change.h"
+#include "core/records/bookmark_store.h"
 #include "core/records/history_store.h"
 #include "core/records/settings_store.h"
+#include "core/records/shelf_store.h"
 #include "core/sources/folders.h"
 
 namespace kv {
@@ -54,28 +56,51 @@ CommandReply cmd_set_settings(const CommandCall& call) {
   });
 }
 
-CommandReply cmd_list_shelf(const CommandCall& call) { return not_available_reply(call); }
+CommandReply cmd_list_shelf(const CommandCall& /*call*/) {
+  JsonWriter writer;
+  write_shelf_views(writer, shelf_store().list_shelf());
+  return json_reply(std::move(writer));
+}
 
 CommandReply cmd_is_in_shelf(const CommandCall& call) {
-  return with_args<Text>(call, {"anchor"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"anchor"}, [](const Text& anchor) {
+    return flag_reply(shelf_store().is_in_shelf(anchor));
+  });
 }
 
 CommandReply cmd_remove_from_shelf(const CommandCall& call) {
-  return with_args<Text>(call, {"anchor"}, [&](const Text&) { return not_available_reply(call); });
+  return with_args<Text>(call, {"anchor"}, [](const Text& anchor) {
+    shelf_store().remove_from_shelf(anchor);
+    return null_reply();
+  });
 }
 
 CommandReply cmd_list_bookmarks(const CommandCall& call) {
-  return with_args<OptionalText>(call, {"anchor"},
-                                 [&](const OptionalText&) { return not_available_reply(call); });
+  return with_args<OptionalText>(call, {"anchor"}, [](const OptionalText& anchor) {
+    JsonWriter writer;
+    write_bookmark_views(writer, bookmark_store().list_bookmarks(anchor));
+    return json_reply(std::move(writer));
+  });
 }
 
 CommandReply cmd_find_bookmark(const CommandCall& call) {
-  return with_args<Text, U64>(call, {"anchor", "page"},
-                              [&](const Text&, U64) { return not_available_reply(call); });
+  return with_args<Text, U64>(call, {"anchor", "page"}, [](const Text& anchor, U64 page) {
+    const std::optional<U64> id = bookmark_store().find_bookmark(anchor, page);
+    JsonWriter writer;
+    if (id) {
+      writer.uint(*id);
+    } else {
+      writer.null();
+    }
+    return json_reply(std::move(writer));
+  });
 }
 
 CommandReply cmd_remove_bookmark(const CommandCall& call) {
-  return with_args<U64>(call, {"id"}, [&](U64) { return not_available_reply(call); });
+  return with_args<U64>(call, {"id"}, [](U64 id) {
+    bookmark_store().remove_bookmark(id);
+    return null_reply();
+  });
 }
 
 CommandReply cmd_get_parent_dir(const CommandCall& call) {

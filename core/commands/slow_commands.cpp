@@ -8,6 +8,7 @@
 #include "core/imaging/thumbnail_cache.h"
 #include "core/library/open_flow.h"
 #include "core/library/settings_change.h"
+#include "core/library/thumbnail_records.h"
 #include "core/sources/archive_texts.h"
 #include "core/sources/folders.h"
 #include "core/sources/page_bytes.h"
@@ -132,13 +133,20 @@ CommandReply cmd_read_archive_text(const CommandCall& call) {
 }
 
 CommandReply cmd_add_bookmark(const CommandCall& call) {
-  return with_args<Text, U64>(call, {"anchor", "page"},
-                              [&](const Text&, U64) { return not_available_reply(call); });
+  return with_args<Text, U64>(call, {"anchor", "page"}, [](const Text& anchor, U64 page) {
+    return reply_with(add_bookmark_task(anchor, page), [](const BookmarkView& bookmark) {
+      JsonWriter writer;
+      write_bookmark_view(writer, bookmark);
+      return json_reply(std::move(writer));
+    });
+  });
 }
 
 CommandReply cmd_add_to_shelf(const CommandCall& call) {
-  return with_args<Text, U64>(call, {"anchor", "page"},
-                              [&](const Text&, U64) { return not_available_reply(call); });
+  return with_args<Text, U64>(call, {"anchor", "page"}, [](const Text& anchor, U64 page) {
+    const Status added = add_to_shelf_task(anchor, page);
+    return added ? null_reply() : CommandReply::error(added.error());
+  });
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include "core/imaging/thumb_progress.h"
 #include "core/imaging/thumbnail_cache.h"
 #include "core/imaging/thumbnail_job.h"
+#include "core/records/bookmark_store.h"
 #include "core/records/history_store.h"
 
 namespace kv {
@@ -14,8 +15,9 @@ std::optional<std::uint64_t> saved_page_of(const std::string& anchor) {
   return history_store().saved_page(anchor);
 }
 
-// Moved bookmarks are relinked here once bookmarks are kept.
-void relink_moved_bookmarks(const std::string& /*path*/) {}
+void relink_moved_bookmarks(const std::string& path) {
+  bookmark_store().relink_moved_bookmarks(path);
+}
 
 // The caches already refuse the old book's images; emptying frees them. The
 // counters go to 0 so the front end's poll waits for the new book's job.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "core/base/result.h"
 #include "core/records/record_text.h"
@@ -67,6 +68,22 @@ Result<Record> read_record(const RecordNode& node, const std::array<RecordField<
     }
   }
   return record;
+}
+
+// A list of records: an array whose every element reads as one record with
+// no defaults; one bad element fails the whole list.
+template <typename Record, std::size_t N>
+Result<std::vector<Record>> read_record_list(const RecordNode& node,
+                                             const std::array<RecordField<Record>, N>& fields) {
+  if (node.shape != RecordNode::Shape::kArray) return Err("a record list must be an array");
+  std::vector<Record> records;
+  records.reserve(node.elements.size());
+  for (const RecordNode& element : node.elements) {
+    auto record = read_record(element, fields, Record{});
+    if (!record) return std::move(record).take_error();
+    records.push_back(std::move(record).value());
+  }
+  return records;
 }
 
 }  // namespace kv

@@ -1,7 +1,8 @@
 // Drives the command host's page in headless Chromium: the command bridge
 // (JSON, bytes, errors), the shell facilities, the link opener, drag-and-drop
-// events and pdf.js with its module worker; and that the history and the
-// settings one run of the host writes are read by the next run.
+// events and pdf.js with its module worker; and that the history, the
+// settings, the shelf and the bookmarks one run of the host writes are read by
+// the next run.
 //
 // Usage: node host_e2e.mjs PATH/TO/korvelanth-host
 import assert from 'node:assert/strict';
@@ -12,6 +13,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { request } from 'node:http';
+import { deflateSync } from 'node:zlib';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
@@ -60,6 +62,39 @@ function minimalPdf() {
   return text;
 }
 
+// A one-colour RGB PNG, written by hand.
+function solidPng(width, height) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k += 1) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc32 = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (kind, data) => {
+    const body = Buffer.concat([Buffer.from(kind, 'latin1'), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)]);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(Buffer.concat(Array(height).fill(row)))),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
 // Records and configuration go to the test's own folders, never to the user's.
 function testEnv(work, records) {
   return { ...process.env, APPDATA: join(work, records), XDG_CONFIG_HOME: join(work, 'config') };
@@ -89,9 +124,16 @@ async function checkRecordsPersist(binary, work) {
   assert.equal(await invokeOn(first.url, 'set_end_behavior', { mode: 'next' }), null);
   const settings = { auto: false, shrinkFilter: 'box', enlargeFilter: 'mitchell', unsharp: 0.5 };
   assert.equal(await invokeOn(first.url, 'set_settings', { settings }), null);
+  const book = join(work, 'marked');
+  mkdirSync(book);
+  writeFileSync(join(book, '1.png'), solidPng(40, 20));
+  await invokeOn(first.url, 'open_folder', { path: book, recursive: false, reset: true });
+  const bookmark = await invokeOn(first.url, 'add_bookmark', { anchor: book, page: 0 });
+  assert.match(bookmark.thumbBase64, /^\/9j\//);
+  assert.equal(await invokeOn(first.url, 'add_to_shelf', { anchor: book, page: 0 }), null);
   first.host.kill();
   await once(first.host, 'exit');
-  for (const name of ['history.json', 'settings.json']) {
+  for (const name of ['history.json', 'settings.json', 'bookmarks.json', 'shelf.json']) {
     assert.ok(existsSync(join(work, 'persisted', 'Korvelanth', name)), name);
   }
 
@@ -103,6 +145,16 @@ async function checkRecordsPersist(binary, work) {
       endBehavior: 'next',
     });
     assert.deepEqual(await invokeOn(second.url, 'get_settings', {}), settings);
+    assert.deepEqual(await invokeOn(second.url, 'list_bookmarks', {}), [bookmark]);
+    assert.equal(await invokeOn(second.url, 'find_bookmark', { anchor: book, page: 0 }), 1);
+    const [item] = await invokeOn(second.url, 'list_shelf', {});
+    assert.deepEqual(item, {
+      anchor: book,
+      fileName: 'marked',
+      thumbBase64: bookmark.thumbBase64,
+      exists: true,
+    });
+    assert.equal(await invokeOn(second.url, 'is_in_shelf', { anchor: book }), true);
   } finally {
     second.host.kill();
   }

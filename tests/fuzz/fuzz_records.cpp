@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "core/base/json_writer.h"
+#include "core/records/bookmark_record.h"
 #include "core/records/history_record.h"
 #include "core/records/settings_record.h"
+#include "core/records/shelf_record.h"
 
 namespace {
 
@@ -33,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto settings = kv::settings_from_json(text);
       settings.ok() && std::isfinite(settings->unsharp)) {
     check_round_trip(*settings, kv::write_resize_settings, kv::settings_from_json);
+  }
+  if (auto shelf = kv::shelf_from_json(text); shelf.ok()) {
+    check_round_trip(*shelf, kv::write_shelf, kv::shelf_from_json);
+  }
+  if (auto bookmarks = kv::bookmarks_from_json(text); bookmarks.ok()) {
+    check_round_trip(*bookmarks, kv::write_bookmarks, kv::bookmarks_from_json);
   }
   return 0;
 }

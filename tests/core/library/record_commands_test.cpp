@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/commands/dispatch.h"
+#include "core/records/bookmark_store.h"
 #include "tests/core/commands/test_calls.h"
 #include "tests/core/records/record_folder.h"
 #include "tests/core/sources/book_test_support.h"
@@ -92,6 +93,72 @@ TEST(RecordCommands, AnswerAndPersist) {
   EXPECT_EQ(json_of("set_end_behavior", {{"mode", "next"}}), "null");
   EXPECT_EQ(json_of("set_settings", {{"settings", {true, "a", "b", 0}}}), "null");
   EXPECT_NE(json_of("get_history").find(R"("/x":1)"), std::string::npos);
+}
+
+// The shelf and bookmark commands over the process-wide stores, which other
+// tests in this program may have filled: each check names its own anchors.
+TEST(RecordCommands, ShelfAndBookmarksAnswer) {
+  RecordFolder folder;
+  TempTree tree;
+  const std::string book = tree.path("nothing.cbz");
+  EXPECT_EQ(json_of("is_in_shelf", {{"anchor", book}}), "false");
+  EXPECT_EQ(json_of("find_bookmark", {{"anchor", book}, {"page", 0}}), "null");
+  EXPECT_EQ(json_of("list_bookmarks", {{"anchor", book}}), "[]");
+  EXPECT_EQ(json_of("remove_from_shelf", {{"anchor", book}}), "null");
+  EXPECT_EQ(json_of("remove_bookmark", {{"id", 0}}), "null");
+  EXPECT_EQ(read_text(folder.file("shelf.json")), "[]");  // nothing else here adds to the shelf
+  EXPECT_TRUE(read_text(folder.file("bookmarks.json")));
+  EXPECT_EQ(call("remove_bookmark", {{"id", -1}}).kind, CommandReply::Kind::kError);
+  EXPECT_EQ(call("list_bookmarks", {{"anchor", 1}}).kind, CommandReply::Kind::kError);
+
+  // A page the open book does not have: the thumbnail's error, nothing stored.
+  EXPECT_EQ(json_of("open_archive", {{"path", book_fixture("twenty.cbz")}, {"reset", true}}),
+            R"({"count":20,"initialIndex":0})");
+  const std::string bookmarks_before = *read_text(folder.file("bookmarks.json"));
+  const std::string shelf_before = *read_text(folder.file("shelf.json"));
+  for (const char* name : {"add_bookmark", "add_to_shelf"}) {
+    const CommandReply reply = call(name, {{"anchor", book}, {"page", 20}});
+    EXPECT_EQ(reply.kind, CommandReply::Kind::kError);
+    EXPECT_EQ(reply.text, "ページ番号が範囲外です") << name;
+  }
+  EXPECT_EQ(read_text(folder.file("bookmarks.json")), bookmarks_before);
+  EXPECT_EQ(read_text(folder.file("shelf.json")), shelf_before);
+  EXPECT_EQ(json_of("list_bookmarks", {{"anchor", book}}), "[]");
+  EXPECT_EQ(json_of("is_in_shelf", {{"anchor", book}}), "false");
+}
+
+// Bookmarks follow a book file that was moved when it is opened as an archive
+// at its new place; an open that fails moves nothing.
+TEST(RecordCommands, ArchiveOpenRelinksMovedBookmarks) {
+  RecordFolder folder;
+  TempTree tree;
+  tree.dir("old");
+  tree.dir("new");
+  const auto copy = [&](const std::string& fixture, const std::string& name) {
+    std::filesystem::copy_file(book_fixture(fixture), tree.path("old/" + name));
+    const std::string old_path = tree.path("old/" + name);
+    bookmark_store().add_bookmark(
+        Bookmark{0, old_path, 2, name, std::filesystem::file_size(old_path), "QQ=="});
+    std::filesystem::rename(old_path, tree.path("new/" + name));
+  };
+  copy("twenty.cbz", "moved.cbz");
+  copy("not_a_zip.cbz", "broken.cbz");
+
+  EXPECT_EQ(call("open_archive", {{"path", tree.path("new/broken.cbz")}, {"reset", false}}).kind,
+            CommandReply::Kind::kError);
+  EXPECT_EQ(json_of("list_bookmarks", {{"anchor", tree.path("new/broken.cbz")}}), "[]");
+
+  EXPECT_EQ(json_of("open_archive", {{"path", tree.path("new/moved.cbz")}, {"reset", true}}),
+            R"({"count":20,"initialIndex":0})");
+  const Json listed =
+      Json::parse(json_of("list_bookmarks", {{"anchor", tree.path("new/moved.cbz")}}));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["page"], 2);
+  EXPECT_EQ(listed[0]["fileName"], "moved.cbz");
+  EXPECT_EQ(listed[0]["exists"], true);
+  EXPECT_NE(read_text(folder.file("bookmarks.json"))->find(tree.path("new/moved.cbz")),
+            std::string::npos);
+  EXPECT_EQ(json_of("list_bookmarks", {{"anchor", tree.path("old/moved.cbz")}}), "[]");
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "core/records/bookmark_record.h"
 #include "core/records/history_record.h"
 #include "core/records/record_text.h"
 #include "core/records/settings_record.h"
+#include "core/records/shelf_record.h"
 
 namespace kv {
 namespace {
@@ -168,6 +170,105 @@ TEST_P(SettingsReader, ReadsOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SettingsReader, ::testing::ValuesIn(kSettingsCases),
+                         [](const auto& info) { return info.param.name; });
+
+struct ShelfCase {
+  std::string name;
+  std::string text;
+  std::optional<std::vector<ShelfItem>> expected;
+};
+
+const std::string kItemA =
+    R"({"anchor":"/a.zip","fileName":"a.zip","thumbBase64":"QQ==","addedAt":7})";
+const ShelfItem kShelfA{"/a.zip", "a.zip", "QQ==", 7};
+
+const ShelfCase kShelfCases[] = {
+    {"empty", "[]", std::vector<ShelfItem>{}},
+    {"one", "[" + kItemA + "]", std::vector{kShelfA}},
+    {"keys_in_any_order_unknown_skipped",
+     R"([{"addedAt":7,"x":{},"thumbBase64":"QQ==","fileName":"a.zip","anchor":"/a.zip"}])",
+     std::vector{kShelfA}},
+    {"array_form", R"([["/a.zip","a.zip","QQ==",7]])", std::vector{kShelfA}},
+    {"duplicates_kept", "[" + kItemA + "," + kItemA + "]", std::vector{kShelfA, kShelfA}},
+    {"array_form_short", R"([["/a.zip","a.zip","QQ=="]])", std::nullopt},
+    {"array_form_long", R"([["/a.zip","a.zip","QQ==",7,1]])", std::nullopt},
+    {"one_bad_item_loses_all",
+     "[" + kItemA + R"(,{"anchor":"/b","fileName":"b","thumbBase64":""}])", std::nullopt},
+    {"added_at_negative", R"([{"anchor":"/b","fileName":"b","thumbBase64":"","addedAt":-1}])",
+     std::nullopt},
+    {"added_at_fraction", R"([{"anchor":"/b","fileName":"b","thumbBase64":"","addedAt":1.5}])",
+     std::nullopt},
+    {"file_name_null", R"([{"anchor":"/b","fileName":null,"thumbBase64":"","addedAt":1}])",
+     std::nullopt},
+    {"duplicate_key",
+     R"([{"anchor":"/b","anchor":"/b","fileName":"b","thumbBase64":"","addedAt":1}])",
+     std::nullopt},
+    {"not_a_list", kItemA, std::nullopt},
+    {"null_item", "[null]", std::nullopt},
+    {"text_after", "[] x", std::nullopt},
+};
+
+class ShelfReader : public ::testing::TestWithParam<ShelfCase> {};
+
+TEST_P(ShelfReader, ReadsOrRefuses) {
+  const ShelfCase& c = GetParam();
+  auto read = shelf_from_json(c.text);
+  if (!c.expected) {
+    EXPECT_FALSE(read.ok());
+    return;
+  }
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ShelfReader, ::testing::ValuesIn(kShelfCases),
+                         [](const auto& info) { return info.param.name; });
+
+struct BookmarkCase {
+  std::string name;
+  std::string text;
+  std::optional<std::vector<Bookmark>> expected;
+};
+
+const Bookmark kMark{3, "/a.zip", 4, "a.zip", 1234, "QQ=="};
+
+const BookmarkCase kBookmarkCases[] = {
+    {"empty", "[]", std::vector<Bookmark>{}},
+    {"object",
+     R"([{"id":3,"anchor":"/a.zip","page":4,"fileName":"a.zip","fileSize":1234,"thumbBase64":"QQ=="}])",
+     std::vector{kMark}},
+    {"keys_in_any_order",
+     R"([{"thumbBase64":"QQ==","fileSize":1234,"fileName":"a.zip","page":4,"anchor":"/a.zip","id":3}])",
+     std::vector{kMark}},
+    {"array_form", R"([[3,"/a.zip",4,"a.zip",1234,"QQ=="]])", std::vector{kMark}},
+    {"largest_values", R"([[18446744073709551615,"",18446744073709551615,"",0,""]])",
+     std::vector{Bookmark{18446744073709551615ULL, "", 18446744073709551615ULL, "", 0, ""}}},
+    {"array_form_short", R"([[3,"/a.zip",4,"a.zip",1234]])", std::nullopt},
+    {"array_form_long", R"([[3,"/a.zip",4,"a.zip",1234,"QQ==",0]])", std::nullopt},
+    {"file_size_missing",
+     R"([{"id":3,"anchor":"/a.zip","page":4,"fileName":"a.zip","thumbBase64":"QQ=="}])",
+     std::nullopt},
+    {"id_negative", R"([[-3,"/a.zip",4,"a.zip",1234,"QQ=="]])", std::nullopt},
+    {"page_string", R"([[3,"/a.zip","4","a.zip",1234,"QQ=="]])", std::nullopt},
+    {"one_bad_bookmark_loses_all",
+     R"([[3,"/a.zip",4,"a.zip",1234,"QQ=="],[4,"/a.zip",4.5,"a.zip",1234,"QQ=="]])", std::nullopt},
+    {"not_a_list", R"({"id":3})", std::nullopt},
+};
+
+class BookmarkReader : public ::testing::TestWithParam<BookmarkCase> {};
+
+TEST_P(BookmarkReader, ReadsOrRefuses) {
+  const BookmarkCase& c = GetParam();
+  auto read = bookmarks_from_json(c.text);
+  if (!c.expected) {
+    EXPECT_FALSE(read.ok());
+    return;
+  }
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(*read, *c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BookmarkReader, ::testing::ValuesIn(kBookmarkCases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

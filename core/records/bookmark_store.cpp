@@ -1,0 +1,90 @@
+#include "core/records/bookmark_store.h"
+
+#include <algorithm>
+
+#include "core/records/book_anchor.h"
+#include "core/records/record_paths.h"
+
+namespace kv {
+
+namespace {
+
+BookmarkView view_of(const Bookmark& bookmark, bool exists) {
+  return {bookmark.id,        bookmark.anchor,       bookmark.page,
+          bookmark.file_name, bookmark.thumb_base64, exists};
+}
+
+}  // namespace
+
+BookmarkStore::BookmarkStore() : file_(bookmarks_file_path, bookmarks_from_json) {}
+
+std::vector<Bookmark>& BookmarkStore::loaded() {
+  if (!bookmarks_) bookmarks_ = file_.load().value_or(std::vector<Bookmark>{});
+  return *bookmarks_;
+}
+
+void BookmarkStore::save_bookmarks() {
+  JsonWriter writer(JsonLayout::kPretty);
+  write_bookmarks(writer, *bookmarks_);
+  file_.replace(writer.text());
+}
+
+std::vector<BookmarkView> BookmarkStore::list_bookmarks(const std::optional<std::string>& anchor) {
+  std::lock_guard lock(mutex_);
+  std::vector<BookmarkView> views;
+  for (const Bookmark& bookmark : loaded()) {
+    if (anchor && bookmark.anchor != *anchor) continue;
+    views.push_back(view_of(bookmark, anchor_exists(bookmark.anchor)));
+  }
+  return views;
+}
+
+std::optional<std::uint64_t> BookmarkStore::find_bookmark(const std::string& anchor,
+                                                          std::uint64_t page) {
+  std::lock_guard lock(mutex_);
+  const std::vector<Bookmark>& bookmarks = loaded();
+  const auto found = std::ranges::find_if(bookmarks, [&](const Bookmark& bookmark) {
+    return bookmark.anchor == anchor && bookmark.page == page;
+  });
+  if (found == bookmarks.end()) return std::nullopt;
+  return found->id;
+}
+
+BookmarkView BookmarkStore::add_bookmark(Bookmark bookmark) {
+  std::lock_guard lock(mutex_);
+  std::vector<Bookmark>& bookmarks = loaded();
+  std::uint64_t largest = 0;
+  for (const Bookmark& stored : bookmarks) largest = std::max(largest, stored.id);
+  bookmark.id = largest + 1;
+  bookmarks.push_back(std::move(bookmark));
+  save_bookmarks();
+  return view_of(bookmarks.back(), true);
+}
+
+void BookmarkStore::remove_bookmark(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(loaded(), [&](const Bookmark& bookmark) { return bookmark.id == id; });
+  save_bookmarks();
+}
+
+void BookmarkStore::relink_moved_bookmarks(const std::string& path) {
+  const std::optional<std::uint64_t> size = anchor_file_size(path);
+  if (!size) return;
+  const std::string name = anchor_file_name(path);
+  std::lock_guard lock(mutex_);
+  bool moved = false;
+  for (Bookmark& bookmark : loaded()) {
+    if (bookmark.anchor == path || anchor_exists(bookmark.anchor)) continue;
+    if (bookmark.file_name != name || bookmark.file_size != *size) continue;
+    bookmark.anchor = path;
+    moved = true;
+  }
+  if (moved) save_bookmarks();
+}
+
+BookmarkStore& bookmark_store() {
+  static auto* store = new BookmarkStore;
+  return *store;
+}
+
+}  // namespace kv

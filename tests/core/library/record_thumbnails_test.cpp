@@ -1,0 +1,94 @@
+// Adding to the shelf and the bookmarks through the dispatcher: the page's
+// thumbnail is what they keep, as Base64 text.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/commands/dispatch.h"
+#include "tests/core/commands/test_calls.h"
+#include "tests/core/imaging/test_images.h"
+#include "tests/core/records/record_folder.h"
+
+namespace kv {
+namespace {
+
+using testing::make_call;
+using testing::read_text;
+using testing::RecordFolder;
+using testing::ReplyLog;
+
+CommandReply call(const std::string& name, const Json& args) {
+  ReplyLog log;
+  EXPECT_TRUE(invoke_handler(make_call(name, args.dump(), log.channel())));
+  return log.wait_for(1)[0].reply;
+}
+
+Json json_of(const std::string& name, const Json& args = Json::object()) {
+  const CommandReply reply = call(name, args);
+  EXPECT_EQ(reply.kind, CommandReply::Kind::kJson) << reply.text;
+  return Json::parse(reply.text);
+}
+
+Bytes from_base64(const std::string& text) {
+  gsize size = 0;
+  const std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(text.c_str(), &size),
+                                                         g_free);
+  return Bytes(bytes.get(), bytes.get() + size);
+}
+
+Bytes thumbnail_of(std::uint64_t index) {
+  const CommandReply reply = call("get_thumbnail", {{"index", index}});
+  EXPECT_EQ(reply.kind, CommandReply::Kind::kBytes) << reply.text;
+  return reply.data ? *reply.data : Bytes{};
+}
+
+TEST(RecordThumbnails, AddingKeepsThePageThumbnail) {
+  RecordFolder folder;
+  const auto& tree = folder.tree();
+  tree.dir("book");
+  const Bytes first = testing::gradient_image(100, 50, 3, ".png");
+  tree.file("book/1.png", std::string(first.begin(), first.end()));
+  const Bytes second = testing::gradient_image(30, 60, 3, ".png");
+  tree.file("book/2.png", std::string(second.begin(), second.end()));
+  const std::string book = tree.path("book");
+  ASSERT_EQ(
+      json_of("open_folder", {{"path", book}, {"recursive", false}, {"reset", true}})["count"], 2);
+
+  // A folder anchor with a trailing separator: named by its folder, size 0.
+  const CommandReply added = call("add_bookmark", {{"anchor", book + "/"}, {"page", 1}});
+  ASSERT_EQ(added.kind, CommandReply::Kind::kJson) << added.text;
+  const Json bookmark = Json::parse(added.text);
+  const std::string thumb = bookmark["thumbBase64"];
+  EXPECT_EQ(added.text, R"({"id":1,"anchor":")" + book +
+                            R"(/","page":1,"fileName":"book",)"
+                            R"("thumbBase64":")" +
+                            thumb + R"(","exists":true})");
+  EXPECT_EQ(thumb.find('\n'), std::string::npos);
+  EXPECT_EQ(from_base64(thumb), thumbnail_of(1));
+  EXPECT_NE(read_text(folder.file("bookmarks.json"))->find("\"fileSize\": 0,"), std::string::npos);
+
+  // A file anchor keeps its size.
+  const Json page_mark = json_of("add_bookmark", {{"anchor", book + "/1.png"}, {"page", 0}});
+  EXPECT_EQ(page_mark["id"], 2);
+  EXPECT_EQ(from_base64(page_mark["thumbBase64"]), thumbnail_of(0));
+  EXPECT_NE(read_text(folder.file("bookmarks.json"))
+                ->find("\"fileSize\": " + std::to_string(first.size()) + ","),
+            std::string::npos);
+
+  // The shelf keeps one item per anchor; adding again renews its thumbnail.
+  EXPECT_EQ(json_of("add_to_shelf", {{"anchor", book}, {"page", 1}}), nullptr);
+  EXPECT_EQ(json_of("list_shelf"),
+            Json::parse(R"([{"anchor":")" + book + R"(","fileName":"book","thumbBase64":")" +
+                        thumb + R"(","exists":true}])"));
+  EXPECT_EQ(json_of("add_to_shelf", {{"anchor", book}, {"page", 0}}), nullptr);
+  const Json shelf = json_of("list_shelf");
+  ASSERT_EQ(shelf.size(), 1u);
+  EXPECT_EQ(from_base64(shelf[0]["thumbBase64"]), thumbnail_of(0));
+  EXPECT_EQ(json_of("is_in_shelf", {{"anchor", book}}), true);
+  EXPECT_EQ(json_of("is_in_shelf", {{"anchor", book + "/"}}), false);
+}
+
+}  // namespace
+}  // namespace kv
