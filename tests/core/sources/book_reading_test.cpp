@@ -274,6 +274,10 @@ TEST(KeptPages, ConcurrentReadersOfOneSolidBook) {
     for (std::size_t i = 0; i < count; ++i) {
       expected.push_back(file_bytes(extracted / page_source(i).page.name));
     }
+    // One walk to the end first: the 7z walk finds out from it that the book is
+    // solid (Rar says so itself), so the readers' order cannot make it walk
+    // again more than once, however their reads interleave.
+    ASSERT_TRUE(load_page_bytes(count - 1));
     std::vector<std::thread> readers;
     std::atomic<int> mismatches{0};
     for (unsigned r = 0; r < 6; ++r) {
