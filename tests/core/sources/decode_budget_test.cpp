@@ -74,7 +74,9 @@ TEST(DecodeBudget, ALaterSmallRequestQueuesBehindAWaitingLargeOne) {
   };
   std::thread large(take, 80, 1);
   wait_for_waiters(budget, 1);
-  std::thread small(take, 10, 2);
+  // 30 would fit beside the 60 held, but not beside the large grant, so the
+  // small one can only be served once the large one has been recorded.
+  std::thread small(take, 30, 2);
   wait_for_waiters(budget, 2);
   held.reset();
   large.join();
