@@ -146,14 +146,17 @@ async function startScreenAndOpening(work) {
 
   // A book opened while the first page of the previous one is still loading:
   // the late page is never shown.
+  let delayFirstPage = true;
   await page.route('**/ipc/get_page', async (route) => {
     const { index } = JSON.parse(route.request().postData());
-    if (index === 0) await new Promise((r) => setTimeout(r, 1500));
+    if (index === 0 && delayFirstPage) {
+      delayFirstPage = false;
+      await new Promise((r) => setTimeout(r, 1500));
+    }
     await route.continue();
   });
   await testApi('event', { type: 'drop', paths: [book('long.cbz')], position: { x: 1, y: 1 } });
   await page.waitForTimeout(200);
-  await page.unroute('**/ipc/get_page');
   await testApi('event', { type: 'drop', paths: [book('mixed.cbz')], position: { x: 1, y: 1 } });
   await waitForCounter(page, '1 / 4');
   await page.waitForTimeout(1800);
@@ -236,6 +239,7 @@ async function spreadsAndResume(work) {
   // Markup in a file name stays text.
   const odd = book('<img src=x onerror=window.pwned=1>.cbz');
   await invoke('open_archive', { path: odd, reset: false });
+  await invoke('save_position', { anchor: odd, page: 0 });
   await resume();
   assert.equal(await page.locator('#resume-name').textContent(), '<img src=x onerror=window.pwned=1>.cbz');
   await page.click('#resume-continue');
