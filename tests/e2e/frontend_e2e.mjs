@@ -51,13 +51,20 @@ const visible = (page, id) =>
     return element.getClientRects().length > 0 && getComputedStyle(element).opacity !== '0';
   }, id);
 
+// Every host and browser started, ended also when a check fails, so that
+// none outlives the test.
+const started = [];
+
 // One host with its own records, one browser page on it; `ipc` lists the
 // commands the page sent, with their arguments.
 async function session(work, name, hostArgs = []) {
   const { host, url } = await startHost(binary, testEnv(work, `records-${name}`), hostArgs);
+  started.push(host);
   const browser = await launchBrowser(join(work, `browser-${name}`), VIEWPORT);
+  started.push(browser);
   const page = browser.pages()[0] ?? (await browser.newPage());
-  page.setDefaultTimeout(15000);
+  // Generous: pdf.js and the sanitizer build are slow on a busy machine.
+  page.setDefaultTimeout(60000);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   const ipc = [];
@@ -268,6 +275,10 @@ async function main() {
     await launchPath(work);
     console.log('frontend e2e: all checks passed');
   } finally {
+    for (const item of started) {
+      if (item.kill) item.kill();
+      else await item.close().catch(() => {});
+    }
     rmSync(work, { recursive: true, force: true });
   }
 }
