@@ -6,12 +6,14 @@
 namespace kv::shell {
 
 std::string_view content_type_for(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kTypes{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTypes{{
       {".html", "text/html"},
       {".js", "text/javascript"},
       {".mjs", "text/javascript"},
       {".css", "text/css"},
       {".png", "image/png"},
+      // Browsers compile wasm as it streams in only under its own type.
+      {".wasm", "application/wasm"},
   }};
   auto slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);

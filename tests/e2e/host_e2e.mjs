@@ -6,28 +6,13 @@
 //
 // Usage: node host_e2e.mjs PATH/TO/korvelanth-host
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { request } from 'node:http';
 import { deflateSync } from 'node:zlib';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
-
-const uiDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
-const { chromium } = createRequire(join(uiDir, 'package.json'))('playwright-core');
-
-function startHost(binary, env) {
-  const host = spawn(binary, [], { stdio: ['ignore', 'pipe', 'inherit'], env });
-  return new Promise((resolve, reject) => {
-    host.on('error', reject);
-    host.on('exit', (code) => reject(new Error(`korvelanth-host exited with ${code}`)));
-    createInterface({ input: host.stdout }).once('line', (line) => resolve({ host, url: line }));
-  });
-}
+import { launchBrowser, startHost, testApiOf, testEnv } from './harness.mjs';
 
 // The status of a GET whose Host header names another server.
 function statusWithHost(origin, host, token) {
@@ -95,11 +80,6 @@ function solidPng(width, height) {
   ]);
 }
 
-// Records and configuration go to the test's own folders, never to the user's.
-function testEnv(work, records) {
-  return { ...process.env, APPDATA: join(work, records), XDG_CONFIG_HOME: join(work, 'config') };
-}
-
 // Runs one command on a host outside the browser and returns its JSON reply.
 async function invokeOn(url, name, args) {
   const { origin, searchParams } = new URL(url);
@@ -165,27 +145,10 @@ async function main() {
   const { host, url } = await startHost(process.argv[2], testEnv(work, 'records'));
   const origin = new URL(url).origin;
   const token = new URL(url).searchParams.get('token');
-  const testApi = (path, body) =>
-    fetch(`${origin}/test/${path}`, {
-      method: body === undefined ? 'GET' : 'POST',
-      headers: { 'X-Korvelanth-Token': token, 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    }).then((r) => r.json());
+  const testApi = testApiOf(url);
 
   const userDataDir = join(work, 'browser');
-  const browser = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
+  const browser = await launchBrowser(userDataDir);
   try {
     // Requests without the token, or for another Host, are refused.
     assert.equal((await fetch(`${origin}/index.html`)).status, 403);

@@ -1,14 +1,9 @@
 // The page's one script module. It re-exports the shell bridge, through which
 // the browser tests reach the program.
 import './style.css';
-import { getVersion } from './shell.js';
+import { start } from './app.js';
 
-export * from './shell.js';
-export { loadPdfjs } from './pdf_loader.js';
+export * from './bridge/shell.js';
+export { loadPdfjs } from './services/pdf_loader.js';
 
-const versionLine = document.getElementById('about-version');
-getVersion()
-  .then((version) => {
-    versionLine.textContent = `バージョン ${version}`;
-  })
-  .catch((error) => console.error('バージョン取得に失敗:', error));
+start();

@@ -16,6 +16,7 @@ TEST(ContentType, ChosenByExtension) {
            Case{"/assets/pdf.worker.min-AB12.mjs", "text/javascript"},
            Case{"/assets/index.css", "text/css"},
            Case{"/watermark.png", "image/png"},
+           Case{"/assets/pdfjs/wasm/openjpeg.wasm", "application/wasm"},
            Case{"/assets/font.woff2", "application/octet-stream"},
            Case{"/assets.js/readme", "application/octet-stream"},
            Case{"/noextension", "application/octet-stream"},

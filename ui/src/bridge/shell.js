@@ -4,11 +4,12 @@
 
 const EXTERNAL_SCHEMES = new Set(['http:', 'https:', 'mailto:', 'tel:']);
 
-async function post(path, body) {
+async function post(path, body, signal) {
   const response = await fetch(path, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body,
+    signal,
   });
   const type = response.headers.get('Content-Type') || '';
   if (!response.ok) {
@@ -22,8 +23,9 @@ async function post(path, body) {
 
 // Runs the core's command `name` with the object of named arguments; resolves to
 // the JSON value or an ArrayBuffer, rejects with the core's message string.
-export function invoke(name, args = {}) {
-  return post(`/ipc/${encodeURIComponent(name)}`, JSON.stringify(args));
+// An aborted `signal` drops the request.
+export function invoke(name, args = {}, signal = undefined) {
+  return post(`/ipc/${encodeURIComponent(name)}`, JSON.stringify(args), signal);
 }
 
 function shell(facility, args = {}) {
@@ -129,10 +131,13 @@ function interceptExternalLinks(event) {
   shell('open_url', { url: url.href }).catch(() => {});
 }
 
-window.addEventListener('click', interceptExternalLinks);
-// The page's alert becomes the shell's message dialog, which does not block the
-// page; confirm becomes the yes/no question and so returns a promise.
-window.alert = (text) => {
-  message(text).catch(() => {});
-};
-window.confirm = (text) => ask(dialogText(text));
+// Installs the link opener, and makes the page's alert the shell's message
+// dialog, which does not block the page, and confirm the yes/no question,
+// which so returns a promise. Called once by the wiring module.
+export function install() {
+  window.addEventListener('click', interceptExternalLinks);
+  window.alert = (text) => {
+    message(text).catch(() => {});
+  };
+  window.confirm = (text) => ask(dialogText(text));
+}

@@ -1,0 +1,289 @@
+// Drives the front end in headless Chromium against the command host with the
+// generated books: the start screen, every way of opening, the resume dialog,
+// the title, a failed open, single pages, spreads, PDF pages, one page request
+// per page, stale results of an earlier book, and script in a file name.
+// Screenshots of the start screen, a single page and a spread go to SHOTS.
+//
+// Usage: node frontend_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launchBrowser, startHost, testApiOf, testEnv } from './harness.mjs';
+
+const [binary, fixtures, shots] = process.argv.slice(2);
+const book = (name) => join(fixtures, name);
+const VIEWPORT = { width: 1000, height: 834 };
+
+// The colour of a page of the generated books (make_frontend_fixtures.py).
+const pageColour = (bookNo, index) => [(index * 37 + 20) % 256, (index * 91 + 40) % 256, 60 + bookNo * 60];
+
+// The screen's colour at (x, y), read back through the page's own decoder.
+async function pixelAt(page, x, y) {
+  const shot = await page.screenshot();
+  return page.evaluate(
+    async ({ data, x, y }) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes]));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
+    },
+    { data: shot.toString('base64'), x, y },
+  );
+}
+
+function assertColour(actual, expected, what, tolerance = 3) {
+  const close = actual.every((c, i) => Math.abs(c - expected[i]) <= tolerance);
+  assert.ok(close, `${what}: ${actual} is not ${expected}`);
+}
+
+const counter = (page) => page.locator('#counter').textContent();
+
+async function waitForCounter(page, text) {
+  await page.waitForFunction((t) => document.getElementById('counter').textContent === t, text);
+}
+
+const visible = (page, id) =>
+  page.evaluate((i) => {
+    const element = document.getElementById(i);
+    return element.getClientRects().length > 0 && getComputedStyle(element).opacity !== '0';
+  }, id);
+
+// Every host and browser started, ended also when a check fails, so that
+// none outlives the test.
+const started = [];
+
+// One host with its own records, one browser page on it; `ipc` lists the
+// commands the page sent, with their arguments.
+async function session(work, name, hostArgs = []) {
+  const { host, url } = await startHost(binary, testEnv(work, `records-${name}`), hostArgs);
+  started.push(host);
+  const browser = await launchBrowser(join(work, `browser-${name}`), VIEWPORT);
+  started.push(browser);
+  const page = browser.pages()[0] ?? (await browser.newPage());
+  // Generous: pdf.js and the sanitizer build are slow on a busy machine.
+  page.setDefaultTimeout(60000);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  const ipc = [];
+  page.on('request', (request) => {
+    const path = new URL(request.url()).pathname;
+    if (path.startsWith('/ipc/')) ipc.push({ name: path.slice(5), args: JSON.parse(request.postData() || '{}') });
+  });
+  const close = async () => {
+    await browser.close();
+    host.kill();
+    assert.deepEqual(errors, [], `page errors in ${name}`);
+  };
+  return { page, url, testApi: testApiOf(url), ipc, close };
+}
+
+async function setTitleCalls(testApi) {
+  return (await testApi('calls')).filter((c) => c.facility === 'set_title').map((c) => c.args.title);
+}
+
+async function messages(testApi) {
+  return (await testApi('calls')).filter((c) => c.facility === 'message').map((c) => c.args.message);
+}
+
+async function startScreenAndOpening(work) {
+  const s = await session(work, 'open');
+  const { page, testApi, ipc } = s;
+  await page.goto(s.url);
+  await page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン 1'));
+  // The start screen: the hint, no page, the bar invisible and not clickable.
+  assert.equal(await page.title(), 'Korvelanth');
+  assert.equal(await visible(page, 'hint'), true);
+  assert.equal(await visible(page, 'page'), false);
+  assert.equal(await visible(page, 'bar'), false);
+  assert.equal(await visible(page, 'resume-dialog'), false);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('bar')).pointerEvents), 'none');
+  assert.equal(await page.locator('#seek').isDisabled(), true);
+  await page.screenshot({ path: join(shots, 'start.png') });
+
+  // Opening by the file dialog: its one filter, the title, page 1.
+  await testApi('answers', { open_file: [book('long.cbz')] });
+  await page.click('#open-btn');
+  await waitForCounter(page, '1 / 120');
+  const dialog = (await testApi('calls')).find((c) => c.facility === 'open_file');
+  assert.deepEqual(dialog.args.filters, [
+    {
+      name: 'アーカイブ・画像・PDF・テキスト',
+      extensions: 'zip cbz rar cbr 7z cb7 jpg jpeg png webp gif avif bmp pdf txt md'.split(' '),
+    },
+  ]);
+  assert.deepEqual(await setTitleCalls(testApi), ['Korvelanth - long.cbz']);
+  assert.equal(await visible(page, 'hint'), false);
+  assert.equal(await page.locator('#seek').isDisabled(), false);
+  assert.equal(await page.locator('#seek').getAttribute('max'), '119');
+  // A 400 × 600 page in the 1000 × 800 viewer fills its height, centred.
+  const box = await page.locator('#page').boundingBox();
+  assert.deepEqual([Math.round(box.width), Math.round(box.height)], [533, 800]);
+  assertColour(await pixelAt(page, 500, 434), pageColour(0, 0), 'page 1');
+  await page.screenshot({ path: join(shots, 'single.png') });
+
+  // The prefetch asks for each neighbour once, however many callers wanted it.
+  await page.waitForTimeout(600);
+  const pages = ipc.filter((c) => c.name === 'get_page').map((c) => c.args.index);
+  assert.deepEqual([...pages].sort((a, b) => a - b), [0, 1, 2, 3]);
+
+  // A failed open says why and leaves the book on screen.
+  await testApi('event', { type: 'drop', paths: [book('broken.cbz')], position: { x: 1, y: 1 } });
+  for (let i = 0; i < 50 && (await messages(testApi)).length === 0; i += 1) await page.waitForTimeout(100);
+  const [failure] = await messages(testApi);
+  assert.match(failure, /^開けませんでした: .+/);
+  assert.equal(await counter(page), '1 / 120');
+  assert.deepEqual(await setTitleCalls(testApi), ['Korvelanth - long.cbz']);
+
+  // A drop of three files opens the first only.
+  const before = ipc.length;
+  await testApi('event', {
+    type: 'drop',
+    paths: [book('second.cbz'), book('mixed.cbz'), book('long.cbz')],
+    position: { x: 1, y: 1 },
+  });
+  await waitForCounter(page, '1 / 3');
+  assert.deepEqual(
+    ipc.slice(before).filter((c) => c.name.startsWith('open_')).map((c) => c.args.path),
+    [book('second.cbz')],
+  );
+  assertColour(await pixelAt(page, 500, 434), pageColour(1, 0), 'the second book');
+
+  // A book opened while the first page of the previous one is still loading:
+  // the late page is never shown.
+  let delayFirstPage = true;
+  await page.route('**/ipc/get_page', async (route) => {
+    const { index } = JSON.parse(route.request().postData());
+    if (index === 0 && delayFirstPage) {
+      delayFirstPage = false;
+      await new Promise((r) => setTimeout(r, 1500));
+    }
+    await route.continue();
+  });
+  await testApi('event', { type: 'drop', paths: [book('long.cbz')], position: { x: 1, y: 1 } });
+  await page.waitForTimeout(200);
+  await testApi('event', { type: 'drop', paths: [book('mixed.cbz')], position: { x: 1, y: 1 } });
+  await waitForCounter(page, '1 / 4');
+  await page.waitForTimeout(1800);
+  assert.equal(await counter(page), '1 / 4');
+  assertColour(await pixelAt(page, 500, 434), pageColour(2, 0), 'the later book');
+
+  // PDF pages are drawn by pdf.js.
+  await testApi('event', { type: 'drop', paths: [book('book.pdf')], position: { x: 1, y: 1 } });
+  await waitForCounter(page, '1 / 3');
+  assertColour(await pixelAt(page, 500, 434), pageColour(3, 0), 'PDF page 1', 12);
+  assert.equal((await setTitleCalls(testApi)).at(-1), 'Korvelanth - book.pdf');
+  await s.close();
+}
+
+// Spreads, the resume dialog and its buttons, all on one host's history.
+async function spreadsAndResume(work) {
+  const s = await session(work, 'resume');
+  const { page, testApi } = s;
+  const { origin, searchParams } = new URL(s.url);
+  const invoke = (name, args) =>
+    fetch(`${origin}/ipc/${name}`, {
+      method: 'POST',
+      headers: { 'X-Korvelanth-Token': searchParams.get('token') },
+      body: JSON.stringify(args),
+    });
+  await invoke('open_archive', { path: book('long.cbz'), reset: false });
+  await invoke('save_position', { anchor: book('long.cbz'), page: 1 });
+
+  await page.goto(s.url);
+  await page.evaluate(() => localStorage.setItem('spreadMode', 'true'));
+  const resume = async () => {
+    await page.reload();
+    await page.waitForSelector('#resume-dialog:not(.hidden)');
+  };
+  await resume();
+  assert.equal(await page.locator('#resume-name').textContent(), 'long.cbz');
+  assert.equal(await page.locator('#resume-page').textContent(), '2');
+  assert.equal(await visible(page, 'hint'), true);
+
+  // 続きから: the saved page; in right-to-left binding the higher page is left.
+  await page.click('#resume-continue');
+  await waitForCounter(page, '2-3 / 120');
+  assert.equal(await visible(page, 'resume-dialog'), false);
+  assertColour(await pixelAt(page, 250, 434), pageColour(0, 2), 'left of the spread');
+  assertColour(await pixelAt(page, 750, 434), pageColour(0, 1), 'right of the spread');
+  await page.screenshot({ path: join(shots, 'spread.png') });
+
+  // 最初から: the first page, alone even in spread mode.
+  await resume();
+  await page.click('#resume-restart');
+  await waitForCounter(page, '1 / 120');
+
+  // 新しいファイル: the file dialog.
+  await resume();
+  await testApi('answers', { open_file: [book('mixed.cbz')] });
+  await page.click('#resume-cancel');
+  await waitForCounter(page, '1 / 4');
+
+  // A landscape page stands alone, and so does the page before it.
+  await invoke('save_position', { anchor: book('mixed.cbz'), page: 1 });
+  await resume();
+  await page.click('#resume-continue');
+  await waitForCounter(page, '2 / 4');
+  await invoke('save_position', { anchor: book('mixed.cbz'), page: 2 });
+  await resume();
+  await page.click('#resume-continue');
+  await waitForCounter(page, '3 / 4');
+  const box = await page.locator('#page').boundingBox();
+  assert.deepEqual([Math.round(box.width), Math.round(box.height)], [1000, 667]);
+
+  // Left-to-right binding puts the lower page on the left.
+  await page.evaluate(() => localStorage.setItem('bindMode', 'ltr'));
+  await invoke('save_position', { anchor: book('long.cbz'), page: 4 });
+  await invoke('open_archive', { path: book('long.cbz'), reset: false });
+  await resume();
+  await page.click('#resume-continue');
+  await waitForCounter(page, '5-6 / 120');
+  assertColour(await pixelAt(page, 250, 434), pageColour(0, 4), 'left in ltr');
+
+  // Markup in a file name stays text.
+  const odd = book('<img src=x onerror=window.pwned=1>.cbz');
+  await invoke('open_archive', { path: odd, reset: false });
+  await invoke('save_position', { anchor: odd, page: 0 });
+  await resume();
+  assert.equal(await page.locator('#resume-name').textContent(), '<img src=x onerror=window.pwned=1>.cbz');
+  await page.click('#resume-continue');
+  await waitForCounter(page, '1 / 2');
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+  assert.equal((await setTitleCalls(testApi)).at(-1), 'Korvelanth - <img src=x onerror=window.pwned=1>.cbz');
+  await s.close();
+}
+
+// A launch path opens at once, without the resume dialog.
+async function launchPath(work) {
+  const s = await session(work, 'launch', [book('mixed.cbz')]);
+  await s.page.goto(s.url);
+  await waitForCounter(s.page, '1 / 4');
+  assert.equal(await visible(s.page, 'resume-dialog'), false);
+  assert.equal(s.ipc.some((c) => c.name === 'get_history'), false);
+  await s.close();
+}
+
+async function main() {
+  mkdirSync(shots, { recursive: true });
+  const work = mkdtempSync(join(tmpdir(), 'korvelanth-frontend-'));
+  try {
+    await startScreenAndOpening(work);
+    await spreadsAndResume(work);
+    await launchPath(work);
+    console.log('frontend e2e: all checks passed');
+  } finally {
+    for (const item of started) {
+      if (item.kill) item.kill();
+      else await item.close().catch(() => {});
+    }
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

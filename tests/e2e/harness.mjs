@@ -1,0 +1,54 @@
+// What the browser tests share: starting the command host, its test API and
+// headless Chromium (Debian's /usr/bin/chromium).
+import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+const uiDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
+const { chromium } = createRequire(join(uiDir, 'package.json'))('playwright-core');
+
+// Resolves once the host has printed its page's address.
+export function startHost(binary, env, args = []) {
+  const host = spawn(binary, args, { stdio: ['ignore', 'pipe', 'inherit'], env });
+  return new Promise((resolve, reject) => {
+    host.on('error', reject);
+    host.on('exit', (code) => reject(new Error(`korvelanth-host exited with ${code}`)));
+    createInterface({ input: host.stdout }).once('line', (line) => resolve({ host, url: line }));
+  });
+}
+
+// Records and configuration go to the test's own folders, never to the user's.
+export function testEnv(work, records) {
+  return { ...process.env, APPDATA: join(work, records), XDG_CONFIG_HOME: join(work, 'config') };
+}
+
+// The host's test API (scripted answers, events, the list of calls).
+export function testApiOf(url) {
+  const { origin, searchParams } = new URL(url);
+  const token = searchParams.get('token');
+  return (path, body) =>
+    fetch(`${origin}/test/${path}`, {
+      method: body === undefined ? 'GET' : 'POST',
+      headers: { 'X-Korvelanth-Token': token, 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    }).then((r) => r.json());
+}
+
+export function launchBrowser(userDataDir, viewport = undefined) {
+  return chromium.launchPersistentContext(userDataDir, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+}

@@ -1,0 +1,7 @@
+// The folder tree panel beside the viewer.
+export function createFolderTree() {
+  return {
+    locateInTree() {},
+    updateSortBar() {},
+  };
+}

@@ -1,0 +1,11 @@
+// The main, display and settings menus, the help, key assignment and about
+// pages, and the binding button.
+export function createMenus({ state, elements }) {
+  return {
+    updateBindButton() {
+      elements.bindArrow.textContent = state.bindMode === 'rtl' ? '◀' : '▶';
+    },
+    refreshCacheUsage() {},
+    setupBudgetControls() {},
+  };
+}

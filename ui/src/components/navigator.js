@@ -1,0 +1,8 @@
+// The navigator minimap of a zoomed page.
+export function createNavigator() {
+  return {
+    updateNavigator() {},
+    updateNavigatorRect() {},
+    rebuildNavigatorImage() {},
+  };
+}

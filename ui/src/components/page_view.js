@@ -1,0 +1,334 @@
+// The page display: a single page or a two-page spread, fitted, rotated,
+// zoomed and panned, with the counter and the seek bar. Every show notes the
+// page and the book it started for and drops its result when either moved.
+import {
+  canPan,
+  clampPan,
+  clampZoom,
+  dragMovedBeyondSlop,
+  fitSingle,
+  fitSpread,
+  panAfterZoom,
+  panLimits,
+} from '../geometry/fit.js';
+
+// Writes a style property only when its value changes, to spare the layout.
+function setStyle(element, property, value) {
+  if (element.style[property] !== value) element.style[property] = value;
+}
+
+function waitForImage(image) {
+  return image.decode().catch(
+    () =>
+      new Promise((resolve) => {
+        if (image.complete && image.naturalWidth) {
+          resolve();
+          return;
+        }
+        image.addEventListener('load', resolve, { once: true });
+        image.addEventListener('error', resolve, { once: true });
+      }),
+  );
+}
+
+export function createPageView({ state, elements, cache, storage, hooks }) {
+  const { viewer, page, spread, pageLeft, pageRight, textview, counter, seek, displayMenu } =
+    elements;
+  let natural = { w: 0, h: 0 };
+  let spreadDims = null;
+  let displayWidth = 0;
+  let displayHeight = 0;
+  let panDrag = null;
+  let dragFrame = false;
+  const view = { swallowNextClick: false };
+
+  const viewerBox = () => ({ width: viewer.clientWidth, height: viewer.clientHeight });
+  const display = () => ({ width: displayWidth, height: displayHeight });
+  const settings = () => ({ rotation: state.rotation, fitMode: state.fitMode, zoom: state.zoom });
+  const isCurrent = (index, generation) =>
+    state.pageIndex === index && state.openGeneration === generation;
+
+  function writeTransform() {
+    const translate = `translate(${state.panX}px, ${state.panY}px)`;
+    if (spread.classList.contains('hidden')) {
+      const turn = state.rotation ? ` rotate(${state.rotation}deg)` : '';
+      setStyle(page, 'transform', translate + turn);
+    } else {
+      setStyle(spread, 'transform', translate);
+    }
+  }
+
+  function updateCursor() {
+    if (!panDrag) setStyle(viewer, 'cursor', canPan(display(), viewerBox()) ? 'grab' : '');
+  }
+
+  function applyPan() {
+    Object.assign(state, clampPan(state, panLimits(display(), viewerBox())));
+    writeTransform();
+    updateCursor();
+    hooks.updateNavigator();
+    hooks.updateNavigatorRect();
+  }
+
+  function layoutSingle() {
+    if (!natural.w || !natural.h) return;
+    const fit = fitSingle(natural.w, natural.h, viewerBox(), settings());
+    setStyle(page, 'width', `${fit.width}px`);
+    setStyle(page, 'height', `${fit.height}px`);
+    displayWidth = fit.displayWidth;
+    displayHeight = fit.displayHeight;
+    applyPan();
+  }
+
+  function placeSpreadPage(image, fit) {
+    const box = image.parentElement;
+    setStyle(box, 'width', `${fit.boxWidth}px`);
+    setStyle(box, 'height', `${fit.boxHeight}px`);
+    setStyle(image, 'width', `${fit.width}px`);
+    setStyle(image, 'height', `${fit.height}px`);
+    setStyle(image, 'transform', state.rotation ? `rotate(${state.rotation}deg)` : '');
+  }
+
+  function layoutSpread() {
+    if (!spreadDims) return;
+    const fit = fitSpread(spreadDims[0], spreadDims[1], viewerBox(), settings());
+    placeSpreadPage(pageLeft, fit.left);
+    placeSpreadPage(pageRight, fit.right);
+    displayWidth = fit.displayWidth;
+    displayHeight = fit.displayHeight;
+    applyPan();
+  }
+
+  function layoutOnce() {
+    if (spread.classList.contains('hidden')) layoutSingle();
+    else layoutSpread();
+  }
+
+  // Once now and once more after the browser has applied the new sizes.
+  function layoutView() {
+    layoutOnce();
+    requestAnimationFrame(layoutOnce);
+  }
+
+  function afterShown(counterText) {
+    layoutView();
+    counter.textContent = counterText;
+    seek.value = String(state.pageIndex);
+    hooks.revealBar();
+    cache.prefetchAround();
+    hooks.rebuildNavigatorImage();
+    hooks.updateBookmarkButton();
+  }
+
+  async function showSinglePage() {
+    const index = state.pageIndex;
+    const generation = state.openGeneration;
+    spread.classList.add('hidden');
+    state.panX = 0;
+    state.panY = 0;
+    try {
+      const url = await cache.getPageUrl(index);
+      if (!isCurrent(index, generation)) return;
+      page.src = url;
+      await waitForImage(page);
+      if (!isCurrent(index, generation)) return;
+      if (!page.naturalWidth || !page.naturalHeight) {
+        console.error('画像寸法を取得できませんでした:', index);
+        return;
+      }
+      page.classList.add('loaded');
+      natural = { w: page.naturalWidth, h: page.naturalHeight };
+      state.pagesShown = 1;
+      afterShown(`${index + 1} / ${state.pageCount}`);
+    } catch (error) {
+      console.error('ページ取得失敗:', error);
+    }
+  }
+
+  async function pairDims(index) {
+    const both = () => Promise.all([cache.getPageDims(index), cache.getPageDims(index + 1)]);
+    try {
+      return await both();
+    } catch {
+      return both();
+    }
+  }
+
+  async function showSpread() {
+    const index = state.pageIndex;
+    const generation = state.openGeneration;
+    if (index === 0 || index + 1 >= state.pageCount) return showSinglePage();
+    let dims;
+    try {
+      dims = await pairDims(index);
+    } catch (error) {
+      console.error('ページ寸法取得失敗:', error);
+      return showSinglePage();
+    }
+    if (!isCurrent(index, generation)) return undefined;
+    if (dims.some((d) => d.w > d.h || d.animated)) return showSinglePage();
+    state.panX = 0;
+    state.panY = 0;
+    const rtl = state.bindMode === 'rtl';
+    const order = rtl ? [index + 1, index] : [index, index + 1];
+    const screenDims = rtl ? [dims[1], dims[0]] : dims;
+    try {
+      const [leftUrl, rightUrl] = await Promise.all(order.map((i) => cache.getPageUrl(i)));
+      if (!isCurrent(index, generation)) return undefined;
+      spreadDims = screenDims;
+      pageLeft.src = leftUrl;
+      pageRight.src = rightUrl;
+      page.classList.remove('loaded');
+      spread.classList.remove('hidden');
+      state.pagesShown = 2;
+      afterShown(`${index + 1}-${index + 2} / ${state.pageCount}`);
+    } catch (error) {
+      console.error('見開きページ取得失敗:', error);
+    }
+    return undefined;
+  }
+
+  async function showCurrentView() {
+    if (state.bookKind === 'text') {
+      hooks.showTextPage(state.pageIndex);
+      return;
+    }
+    textview.classList.add('hidden');
+    if (state.pageCount === 0) return;
+    await (state.spreadMode ? showSpread() : showSinglePage());
+  }
+
+  function zoomAt(x, y, factor) {
+    if (state.bookKind === 'text') {
+      hooks.scaleTextFont(factor);
+      return;
+    }
+    if (state.pageCount === 0) return;
+    const newZoom = clampZoom(state.zoom * factor);
+    if (newZoom === state.zoom) return;
+    const box = viewer.getBoundingClientRect();
+    Object.assign(
+      state,
+      panAfterZoom({
+        px: x - box.left,
+        py: y - box.top,
+        cx: box.width / 2,
+        cy: box.height / 2,
+        panX: state.panX,
+        panY: state.panY,
+        oldZoom: state.zoom,
+        newZoom,
+      }),
+    );
+    state.zoom = newZoom;
+    layoutView();
+  }
+
+  function resetPan() {
+    state.panX = 0;
+    state.panY = 0;
+  }
+
+  function resetZoom() {
+    state.zoom = 1;
+    resetPan();
+    layoutView();
+  }
+
+  function setFitMode(mode) {
+    state.fitMode = mode;
+    storage.setItem('fitMode', mode);
+    for (const item of displayMenu.querySelectorAll('[data-fit]')) {
+      item.classList.toggle('active', item.dataset.fit === mode);
+    }
+    resetPan();
+    state.zoom = 1;
+    layoutView();
+  }
+
+  function rotateView() {
+    state.rotation = (state.rotation + 90) % 360;
+    storage.setItem('rotation', String(state.rotation));
+    resetPan();
+    layoutView();
+  }
+
+  function markSpreadChoice() {
+    for (const item of displayMenu.querySelectorAll('[data-spread]')) {
+      item.classList.toggle('active', state.spreadMode);
+    }
+  }
+
+  function toggleSpread() {
+    state.spreadMode = !state.spreadMode;
+    storage.setItem('spreadMode', String(state.spreadMode));
+    markSpreadChoice();
+    resetPan();
+    state.zoom = 1;
+    showCurrentView();
+  }
+
+  function toggleBind() {
+    state.bindMode = state.bindMode === 'rtl' ? 'ltr' : 'rtl';
+    storage.setItem('bindMode', state.bindMode);
+    hooks.updateBindButton();
+    if (state.spreadMode) showCurrentView();
+  }
+
+  function startPanDrag(event) {
+    if (!canPan(display(), viewerBox())) return;
+    event.preventDefault();
+    panDrag = { x: event.clientX, y: event.clientY, panX: state.panX, panY: state.panY };
+    setStyle(viewer, 'cursor', 'grabbing');
+  }
+
+  function movePanDrag(event) {
+    if (!panDrag) return;
+    const next = {
+      panX: panDrag.panX + event.clientX - panDrag.x,
+      panY: panDrag.panY + event.clientY - panDrag.y,
+    };
+    Object.assign(state, clampPan(next, panLimits(display(), viewerBox())));
+    if (dragFrame) return;
+    dragFrame = true;
+    requestAnimationFrame(() => {
+      dragFrame = false;
+      writeTransform();
+      hooks.updateNavigatorRect();
+    });
+  }
+
+  function endPanDrag(event) {
+    if (!panDrag) return;
+    const start = panDrag;
+    panDrag = null;
+    updateCursor();
+    if (dragMovedBeyondSlop(start, { x: event.clientX, y: event.clientY })) {
+      view.swallowNextClick = true;
+    }
+  }
+
+  function cancelPanDrag() {
+    if (!panDrag) return;
+    panDrag = null;
+    updateCursor();
+  }
+
+  return Object.assign(view, {
+    showCurrentView,
+    showSinglePage,
+    showSpread,
+    layoutView,
+    zoomAt,
+    resetZoom,
+    setFitMode,
+    rotateView,
+    toggleSpread,
+    toggleBind,
+    markSpreadChoice,
+    startPanDrag,
+    movePanDrag,
+    endPanDrag,
+    cancelPanDrag,
+  });
+}

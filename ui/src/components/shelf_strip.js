@@ -1,0 +1,6 @@
+// The shelf strip of favourite books and its add/remove button.
+export function createShelfStrip() {
+  return {
+    refreshShelfButton() {},
+  };
+}

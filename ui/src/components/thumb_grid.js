@@ -1,0 +1,6 @@
+// The thumbnail grid overlay.
+export function createThumbGrid() {
+  return {
+    closeGrid() {},
+  };
+}

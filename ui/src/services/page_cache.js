@@ -1,0 +1,170 @@
+// Page images as object URLs under a byte budget (least recently used leaves
+// first), one request per page however many callers ask, page dimensions, a
+// few pages decoded ahead, and the neighbour prefetch. Everything is keyed by
+// the open book: a result that arrives after another book was opened is
+// dropped, never cached.
+//
+// Collaborators come in so the logic runs without a DOM:
+//   state            the shared state
+//   source           {pageBlob(index), pageDims(index)} of the open book
+//   urls             {createObjectURL(blob), revokeObjectURL(url)}
+//   decode(url)      resolves to a decoded image element
+//   refreshCacheUsage()  redraws the usage display
+//   timers           {setTimeout, clearTimeout}
+
+export const PREFETCH_DELAY_MS = 180;
+export const DECODED_PAGES = 3;
+// Neighbours fetched after a page is shown, in this order.
+const PREFETCH_OFFSETS = [1, 2, 3, -1];
+
+export function createPageCache({ state, source, urls, decode, refreshCacheUsage, timers }) {
+  // index → {url, size}; Map order is recency order, oldest first.
+  const pageImageCache = new Map();
+  const pendingPages = new Map();
+  const pageDimsCache = new Map();
+  const decodedPages = new Map();
+  let cacheBytes = 0;
+  let prefetchTimer = null;
+
+  const inRange = (index) => index >= 0 && index < state.pageCount;
+
+  function touch(index, entry) {
+    pageImageCache.delete(index);
+    pageImageCache.set(index, entry);
+  }
+
+  function protectedPages() {
+    const pages = new Set([state.pageIndex]);
+    if (state.spreadMode) pages.add(state.pageIndex + 1);
+    return pages;
+  }
+
+  function evictPages() {
+    const spared = protectedPages();
+    while (cacheBytes > state.cacheBudget && pageImageCache.size > spared.size) {
+      let victim = null;
+      for (const index of pageImageCache.keys()) {
+        if (!spared.has(index)) {
+          victim = index;
+          break;
+        }
+      }
+      if (victim === null) break;
+      const entry = pageImageCache.get(victim);
+      urls.revokeObjectURL(entry.url);
+      pageImageCache.delete(victim);
+      cacheBytes -= entry.size;
+      decodedPages.delete(victim);
+    }
+    refreshCacheUsage();
+  }
+
+  function request(index) {
+    const pending = source.pageBlob(index).then((blob) => ({
+      url: urls.createObjectURL(blob),
+      size: blob.size,
+    }));
+    pendingPages.set(index, pending);
+    const forget = () => {
+      if (pendingPages.get(index) === pending) pendingPages.delete(index);
+    };
+    pending.then(forget, forget);
+    return pending;
+  }
+
+  async function getPageUrl(index) {
+    const cached = pageImageCache.get(index);
+    if (cached) {
+      touch(index, cached);
+      return cached.url;
+    }
+    const generation = state.openGeneration;
+    const { url, size } = await (pendingPages.get(index) ?? request(index));
+    if (state.openGeneration !== generation) {
+      urls.revokeObjectURL(url);
+      return url;
+    }
+    let entry = pageImageCache.get(index);
+    if (!entry) {
+      entry = { url, size };
+      pageImageCache.set(index, entry);
+      cacheBytes += size;
+      evictPages();
+    }
+    if (pageImageCache.has(index)) touch(index, entry);
+    return entry.url;
+  }
+
+  async function getPageDims(index) {
+    const cached = pageDimsCache.get(index);
+    if (cached) return cached;
+    const generation = state.openGeneration;
+    const dims = await source.pageDims(index);
+    if (state.openGeneration === generation) pageDimsCache.set(index, dims);
+    return dims;
+  }
+
+  async function decodeAhead(index) {
+    if (!inRange(index) || decodedPages.has(index)) return;
+    const generation = state.openGeneration;
+    try {
+      const url = await getPageUrl(index);
+      if (state.openGeneration !== generation) return;
+      const image = await decode(url);
+      if (state.openGeneration !== generation || decodedPages.has(index)) return;
+      decodedPages.set(index, image);
+      while (decodedPages.size > DECODED_PAGES) {
+        decodedPages.delete(decodedPages.keys().next().value);
+      }
+    } catch {
+      // A page that cannot be decoded ahead is simply decoded when shown.
+    }
+  }
+
+  function prefetchNow() {
+    const { pageIndex, spreadMode } = state;
+    for (const offset of PREFETCH_OFFSETS) {
+      const index = pageIndex + offset;
+      if (inRange(index) && !pageImageCache.has(index)) getPageUrl(index).catch(() => {});
+    }
+    decodeAhead(pageIndex + (spreadMode ? 2 : 1));
+    if (spreadMode) {
+      for (const index of [pageIndex + 2, pageIndex + 3]) {
+        if (inRange(index)) getPageDims(index).catch(() => {});
+      }
+    }
+  }
+
+  function prefetchAround() {
+    timers.clearTimeout(prefetchTimer);
+    prefetchTimer = timers.setTimeout(prefetchNow, PREFETCH_DELAY_MS);
+  }
+
+  function clearPageCaches() {
+    for (const entry of pageImageCache.values()) urls.revokeObjectURL(entry.url);
+    pageImageCache.clear();
+    cacheBytes = 0;
+    decodedPages.clear();
+    pendingPages.clear();
+    pageDimsCache.clear();
+    refreshCacheUsage();
+  }
+
+  function setCacheBudget(mb, storage) {
+    state.cacheBudget = mb * 1048576;
+    storage.setItem('cacheMb', String(mb));
+    evictPages();
+  }
+
+  return {
+    getPageUrl,
+    getPageDims,
+    prefetchAround,
+    clearPageCaches,
+    evictPages,
+    setCacheBudget,
+    cacheBytes: () => cacheBytes,
+    cachedPages: () => [...pageImageCache.keys()],
+    decodedPageIndices: () => [...decodedPages.keys()],
+  };
+}

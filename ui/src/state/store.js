@@ -1,0 +1,32 @@
+// The front end's shared state. Every component reads and writes these names;
+// a single object because modules cannot assign each other's bindings.
+export const state = {
+  bookKind: 'archive',
+  pageCount: 0,
+  pageIndex: 0,
+  anchor: null,
+  endBehavior: 'loop',
+  openGeneration: 0,
+  pagesShown: 1,
+  zoom: 1,
+  panX: 0,
+  panY: 0,
+  rotation: 0,
+  fitMode: 'contain',
+  bindMode: 'rtl',
+  spreadMode: false,
+  textFontRem: 1,
+  keymap: {},
+  cacheBudget: 512 * 1048576,
+  pdfDocument: null,
+  pdfLoadingTask: null,
+
+  gridOpen: false,
+  bookmarkPanelOpen: false,
+  shelfOpen: false,
+  helpOpen: false,
+  keybindOpen: false,
+  aboutOpen: false,
+  textsOpen: false,
+  captureAction: null,
+};

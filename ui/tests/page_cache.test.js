@@ -1,0 +1,209 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { createPageCache, PREFETCH_DELAY_MS } from '../src/services/page_cache.js';
+
+// A page source whose requests the test settles by hand, and a URL store that
+// remembers which URLs are alive.
+function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize = 100 } = {}) {
+  const state = { pageCount, pageIndex: 0, openGeneration: 1, spreadMode, cacheBudget: budget };
+  const requests = [];
+  const dimsRequests = [];
+  const live = new Set();
+  let nextUrl = 0;
+  let timer = null;
+  const source = {
+    pageBlob(index) {
+      return new Promise((resolve, reject) => {
+        requests.push({ index, resolve: () => resolve({ size: pageSize, index }), reject });
+      });
+    },
+    pageDims(index) {
+      dimsRequests.push(index);
+      return Promise.resolve({ w: 10, h: 20, animated: false });
+    },
+  };
+  const urls = {
+    createObjectURL: (blob) => {
+      const url = `blob:${blob.index}:${nextUrl++}`;
+      live.add(url);
+      return url;
+    },
+    revokeObjectURL: (url) => live.delete(url),
+  };
+  const decoded = [];
+  const cache = createPageCache({
+    state,
+    source,
+    urls,
+    decode: async (url) => {
+      decoded.push(url);
+      return { url };
+    },
+    refreshCacheUsage: () => {},
+    timers: {
+      setTimeout: (f) => {
+        timer = f;
+        return 1;
+      },
+      clearTimeout: () => {
+        timer = null;
+      },
+    },
+  });
+  const settle = async () => {
+    while (requests.length) requests.shift().resolve();
+    await new Promise((r) => setTimeout(r, 0));
+  };
+  const fire = () => {
+    const f = timer;
+    timer = null;
+    f();
+  };
+  return { state, cache, requests, dimsRequests, live, settle, fire, decoded };
+}
+
+async function load(h, indices) {
+  for (const index of indices) {
+    const got = h.cache.getPageUrl(index);
+    await h.settle();
+    await got;
+  }
+}
+
+describe('getPageUrl', () => {
+  it('shares one request among every caller of a page', async () => {
+    const h = harness();
+    const a = h.cache.getPageUrl(3);
+    const b = h.cache.getPageUrl(3);
+    expect(h.requests.map((r) => r.index)).toEqual([3]);
+    await h.settle();
+    expect(await a).toBe(await b);
+    expect(h.cache.cachedPages()).toEqual([3]);
+    expect(h.cache.cacheBytes()).toBe(100);
+  });
+
+  it('hands a failure to every caller and asks again next time', async () => {
+    const h = harness();
+    const a = h.cache.getPageUrl(2);
+    const b = h.cache.getPageUrl(2);
+    h.requests.shift().reject(new Error('ページ番号が範囲外です'));
+    await expect(a).rejects.toThrow('ページ番号が範囲外です');
+    await expect(b).rejects.toThrow('ページ番号が範囲外です');
+    h.cache.getPageUrl(2);
+    expect(h.requests.map((r) => r.index)).toEqual([2]);
+  });
+
+  it('drops a result that arrives after another book was opened', async () => {
+    const h = harness();
+    const late = h.cache.getPageUrl(0);
+    h.state.openGeneration += 1;
+    h.cache.clearPageCaches();
+    const fresh = h.cache.getPageUrl(0);
+    // The new book's page is fetched anew, not joined to the old request.
+    expect(h.requests.map((r) => r.index)).toEqual([0, 0]);
+    await h.settle();
+    const lateUrl = await late;
+    expect(h.live.has(lateUrl)).toBe(false);
+    expect(h.cache.cachedPages()).toEqual([0]);
+    expect(h.live.has(await fresh)).toBe(true);
+  });
+});
+
+describe('evictPages', () => {
+  it('evicts the least recently used first and revokes its URL', async () => {
+    const h = harness({ budget: 300 });
+    await load(h, [1, 2, 3]);
+    await h.cache.getPageUrl(1); // a hit makes page 1 the newest
+    await load(h, [4]);
+    expect(h.cache.cachedPages()).toEqual([3, 1, 4]);
+    expect([...h.live].some((url) => url.startsWith('blob:2:'))).toBe(false);
+    expect(h.cache.cacheBytes()).toBe(300);
+  });
+
+  it.each([
+    [false, [0]],
+    [true, [0, 1]],
+  ])('spares the protected pages under a tiny budget (spread %s)', async (spreadMode, kept) => {
+    const h = harness({ budget: 10, spreadMode });
+    await load(h, [0, 1, 2]);
+    expect(h.cache.cachedPages()).toEqual(kept);
+  });
+
+  it('applies a lowered budget at once, oldest first', async () => {
+    const h = harness({ budget: 1000 });
+    await load(h, [5, 6, 7, 8]);
+    h.state.pageIndex = 5;
+    const stored = {};
+    h.cache.setCacheBudget(200 / 1048576, { setItem: (k, v) => (stored[k] = v) });
+    expect(h.cache.cachedPages()).toEqual([5, 8]);
+    expect(stored.cacheMb).toBe(String(200 / 1048576));
+  });
+});
+
+describe('prefetchAround', () => {
+  let h;
+  beforeEach(() => {
+    h = harness({ pageCount: 5 });
+  });
+
+  it('waits for the delay, then fetches three ahead and one behind', async () => {
+    expect(PREFETCH_DELAY_MS).toBe(180);
+    h.state.pageIndex = 2;
+    h.cache.prefetchAround();
+    expect(h.requests).toEqual([]);
+    h.fire();
+    expect(h.requests.map((r) => r.index)).toEqual([3, 4, 1]);
+  });
+
+  it.each([
+    [0, [1, 2, 3]],
+    [4, [3]],
+  ])('at page %i fetches only pages in range: %o', (pageIndex, fetched) => {
+    h.state.pageIndex = pageIndex;
+    h.cache.prefetchAround();
+    h.fire();
+    expect(h.requests.map((r) => r.index)).toEqual(fetched);
+  });
+
+  it('leaves cached pages where they are in recency order', async () => {
+    await load(h, [3, 2, 0]);
+    h.cache.prefetchAround();
+    h.fire();
+    expect(h.requests.map((r) => r.index)).toEqual([1]);
+    await h.settle();
+    expect(h.cache.cachedPages()).toEqual([3, 2, 0, 1]);
+  });
+
+  it('asks for the next pair of dimensions in spread mode', async () => {
+    h.state.spreadMode = true;
+    h.state.pageIndex = 1;
+    h.cache.prefetchAround();
+    h.fire();
+    expect(h.dimsRequests).toEqual([3, 4]);
+  });
+});
+
+describe('decoded pages', () => {
+  it('keeps three, the first decoded leaving first', async () => {
+    const h = harness({ pageCount: 10 });
+    for (const index of [0, 1, 2, 3]) {
+      h.state.pageIndex = index;
+      h.cache.prefetchAround();
+      h.fire();
+      await h.settle();
+      await h.settle();
+    }
+    expect(h.cache.decodedPageIndices()).toEqual([2, 3, 4]);
+  });
+});
+
+describe('getPageDims', () => {
+  it('caches the dimensions of the open book only', async () => {
+    const h = harness();
+    await h.cache.getPageDims(1);
+    await h.cache.getPageDims(1);
+    expect(h.dimsRequests).toEqual([1]);
+    h.cache.clearPageCaches();
+    await h.cache.getPageDims(1);
+    expect(h.dimsRequests).toEqual([1, 1]);
+  });
+});
