@@ -16,6 +16,7 @@ import { createThumbGrid } from './components/thumb_grid.js';
 import { createOpener } from './services/opener.js';
 import { createPageCache } from './services/page_cache.js';
 import { createPageSource } from './services/page_source.js';
+import { loadKeymap } from './state/keymap.js';
 import { readPrefs } from './state/prefs.js';
 import { state } from './state/store.js';
 
@@ -70,6 +71,7 @@ export function start() {
   shell.install();
   const storage = window.localStorage;
   Object.assign(state, readPrefs(storage));
+  state.keymap = loadKeymap(storage);
   const elements = findElements();
 
   const menus = createMenus({ state, elements });
