@@ -31,6 +31,13 @@ async function readerSession(session, name, records = `records-${name}`) {
   return { ...s, cdp, open };
 }
 
+// The start-up flow offers to resume the last book; a book opened before that
+// question came up would find it laid over the viewer.
+async function reloadWithHistory(page) {
+  await page.reload();
+  await page.waitForSelector('#resume-dialog:not(.hidden)');
+}
+
 const counter = (page) => page.locator('#counter').textContent();
 
 async function waitForCounter(page, text) {
@@ -191,7 +198,7 @@ async function rebinding(s) {
   await page.evaluate(() =>
     localStorage.setItem('keymap', JSON.stringify({ next: { key: 'x', ctrl: true }, prev: { key: 'x' } })),
   );
-  await page.reload();
+  await reloadWithHistory(page);
   await s.open(volume(1));
   await waitForBook(page, 12);
   await page.keyboard.press('Home');
@@ -205,7 +212,7 @@ async function rebinding(s) {
   await page.keyboard.press('ArrowRight');
   await staysAt(page, '2 / 12', 'the old key of a rebound action');
   await page.evaluate(() => localStorage.removeItem('keymap'));
-  await page.reload();
+  await reloadWithHistory(page);
 }
 
 async function volumesAndEnds(s) {
@@ -238,7 +245,7 @@ async function volumesAndEnds(s) {
 
   // "next" opens the next volume at its saved page, and stops at the last.
   await setEnd('next');
-  await page.reload();
+  await reloadWithHistory(page);
   await open(volume(1));
   await waitForBook(page, 12);
   await page.keyboard.press('End');
@@ -272,7 +279,7 @@ async function volumesAndEnds(s) {
 async function spreads(s) {
   const { page } = s;
   await page.evaluate(() => localStorage.setItem('spreadMode', 'true'));
-  await page.reload();
+  await reloadWithHistory(page);
   await s.open(volume(1));
   await waitForBook(page, 12);
   await page.keyboard.press('Home');
@@ -295,7 +302,7 @@ async function spreads(s) {
   await page.mouse.wheel(0, 100);
   await waitForCounter(page, '5-6 / 12');
   await page.evaluate(() => localStorage.removeItem('spreadMode'));
-  await page.reload();
+  await reloadWithHistory(page);
 }
 
 // Ten quick turns are saved once, with the last page, and that page is where
