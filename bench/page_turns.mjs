@@ -2,8 +2,11 @@
 // the command host: key repeats at RATE per second from page 1 to the end,
 // twice: a cold pass (pages fetched as they are reached) and a warm pass (the
 // same pages again, now in the page cache). For each pass it prints the pages
-// painted per second, the pages never painted, and each turn's wait from the
-// key press to the first frame showing its page, against one frame.
+// whose show completed per second (the counter moved to them), the page
+// images the element displayed per second (a show dropped by the next turn
+// may still have put its image up), the pages never shown, and each turn's
+// wait from the key press to the first frame counting its page, against one
+// frame.
 //
 // Usage: node bench/page_turns.mjs [host program, default
 //        build/default/tools/host/korvelanth-host] [pages, default 200] [rate, default 30]
@@ -26,8 +29,9 @@ function instrument() {
   window.turnRecord = record;
   window.addEventListener('keydown', (event) => record.presses.push(event.timeStamp), true);
   const counter = document.getElementById('counter');
+  const image = document.getElementById('page');
   const frame = (time) => {
-    record.frames.push([time, counter.textContent]);
+    record.frames.push([time, counter.textContent, image.complete ? image.src : '']);
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
@@ -47,12 +51,17 @@ function summarise(name, { presses, frames }) {
   const painted = waits.filter((w) => Number.isFinite(w));
   const sorted = [...painted].sort((a, b) => a - b);
   const holdSeconds = (presses.at(-1) - presses[0]) / 1000;
+  // The image element shows a page once it has loaded, whether or not its
+  // show completed before the next turn dropped it.
+  const during = frames.filter(([time]) => time >= presses[0] && time <= presses.at(-1));
+  const pictures = new Set(during.map(([, , src]) => src).filter((src) => src !== '')).size;
   const paintedInHold = [...firstShown.entries()].filter(
     ([page, time]) => page >= 2 && time >= presses[0] && time <= presses.at(-1) + frameMs,
   ).length;
   console.log(
     `${name}: ${presses.length} presses in ${holdSeconds.toFixed(2)} s; ` +
-      `${(paintedInHold / holdSeconds).toFixed(1)} pages painted per second; ` +
+      `${(paintedInHold / holdSeconds).toFixed(1)} pages shown per second (counter), ` +
+      `${(pictures / holdSeconds).toFixed(1)} page images on screen per second; ` +
       `${presses.length - painted.length} pages never painted; frame ${frameMs.toFixed(1)} ms; ` +
       `wait to paint median ${quantile(sorted, 0.5).toFixed(1)} ms, ` +
       `p95 ${quantile(sorted, 0.95).toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms; ` +
