@@ -6,10 +6,9 @@
 //
 // Usage: node frontend_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, startHost, testApiOf, testEnv } from './harness.mjs';
+import { runE2e } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -51,35 +50,6 @@ const visible = (page, id) =>
     return element.getClientRects().length > 0 && getComputedStyle(element).opacity !== '0';
   }, id);
 
-// Every host and browser started, ended also when a check fails, so that
-// none outlives the test.
-const started = [];
-
-// One host with its own records, one browser page on it; `ipc` lists the
-// commands the page sent, with their arguments.
-async function session(work, name, hostArgs = []) {
-  const { host, url } = await startHost(binary, testEnv(work, `records-${name}`), hostArgs);
-  started.push(host);
-  const browser = await launchBrowser(join(work, `browser-${name}`), VIEWPORT);
-  started.push(browser);
-  const page = browser.pages()[0] ?? (await browser.newPage());
-  // Generous: pdf.js and the sanitizer build are slow on a busy machine.
-  page.setDefaultTimeout(60000);
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  const ipc = [];
-  page.on('request', (request) => {
-    const path = new URL(request.url()).pathname;
-    if (path.startsWith('/ipc/')) ipc.push({ name: path.slice(5), args: JSON.parse(request.postData() || '{}') });
-  });
-  const close = async () => {
-    await browser.close();
-    host.kill();
-    assert.deepEqual(errors, [], `page errors in ${name}`);
-  };
-  return { page, url, testApi: testApiOf(url), ipc, close };
-}
-
 async function setTitleCalls(testApi) {
   return (await testApi('calls')).filter((c) => c.facility === 'set_title').map((c) => c.args.title);
 }
@@ -88,8 +58,8 @@ async function messages(testApi) {
   return (await testApi('calls')).filter((c) => c.facility === 'message').map((c) => c.args.message);
 }
 
-async function startScreenAndOpening(work) {
-  const s = await session(work, 'open');
+async function startScreenAndOpening(session) {
+  const s = await session('open');
   const { page, testApi, ipc } = s;
   await page.goto(s.url);
   await page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン 1'));
@@ -179,8 +149,8 @@ async function startScreenAndOpening(work) {
 }
 
 // Spreads, the resume dialog and its buttons, all on one host's history.
-async function spreadsAndResume(work) {
-  const s = await session(work, 'resume');
+async function spreadsAndResume(session) {
+  const s = await session('resume');
   const { page, testApi } = s;
   const { origin, searchParams } = new URL(s.url);
   const invoke = (name, args) =>
@@ -257,8 +227,8 @@ async function spreadsAndResume(work) {
 }
 
 // A launch path opens at once, without the resume dialog.
-async function launchPath(work) {
-  const s = await session(work, 'launch', [book('mixed.cbz')]);
+async function launchPath(session) {
+  const s = await session('launch', { hostArgs: [book('mixed.cbz')] });
   await s.page.goto(s.url);
   await waitForCounter(s.page, '1 / 4');
   assert.equal(await visible(s.page, 'resume-dialog'), false);
@@ -266,24 +236,9 @@ async function launchPath(work) {
   await s.close();
 }
 
-async function main() {
+runE2e('frontend', { binary, viewport: VIEWPORT }, async ({ session }) => {
   mkdirSync(shots, { recursive: true });
-  const work = mkdtempSync(join(tmpdir(), 'korvelanth-frontend-'));
-  try {
-    await startScreenAndOpening(work);
-    await spreadsAndResume(work);
-    await launchPath(work);
-    console.log('frontend e2e: all checks passed');
-  } finally {
-    for (const item of started) {
-      if (item.kill) item.kill();
-      else await item.close().catch(() => {});
-    }
-    rmSync(work, { recursive: true, force: true });
-  }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  await startScreenAndOpening(session);
+  await spreadsAndResume(session);
+  await launchPath(session);
 });

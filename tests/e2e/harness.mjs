@@ -1,7 +1,10 @@
 // What the browser tests share: starting the command host, its test API and
 // headless Chromium (Debian's /usr/bin/chromium).
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -51,4 +54,50 @@ export function launchBrowser(userDataDir, viewport = undefined) {
       '--no-first-run',
     ],
   });
+}
+
+// Runs `body({ work, session })` in a fresh temporary folder, removed
+// afterwards. `session(name, { records, hostArgs })` starts a host on its
+// records folder (by default its own) and a browser page on it; `ipc` lists
+// the commands the page sent, with their arguments, and `close` fails on any
+// page error. Every host and browser started is ended also when a check
+// fails, so that none outlives the test; a failure exits with status 1.
+export async function runE2e(title, { binary, viewport }, body) {
+  const work = mkdtempSync(join(tmpdir(), `korvelanth-${title}-`));
+  const started = [];
+  async function session(name, { records = `records-${name}`, hostArgs = [] } = {}) {
+    const { host, url } = await startHost(binary, testEnv(work, records), hostArgs);
+    started.push(host);
+    const browser = await launchBrowser(join(work, `browser-${name}`), viewport);
+    started.push(browser);
+    const page = browser.pages()[0] ?? (await browser.newPage());
+    // Generous: pdf.js and the sanitizer build are slow on a busy machine.
+    page.setDefaultTimeout(60000);
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
+    const ipc = [];
+    page.on('request', (request) => {
+      const path = new URL(request.url()).pathname;
+      if (path.startsWith('/ipc/')) ipc.push({ name: path.slice(5), args: JSON.parse(request.postData() || '{}') });
+    });
+    const close = async () => {
+      await browser.close();
+      host.kill();
+      assert.deepEqual(errors, [], `page errors in ${name}`);
+    };
+    return { page, browser, url, testApi: testApiOf(url), ipc, close };
+  }
+  try {
+    await body({ work, session });
+    console.log(`${title} e2e: all checks passed`);
+  } catch (error) {
+    console.error(error);
+    process.exitCode = 1;
+  } finally {
+    for (const item of started) {
+      if (item.kill) item.kill();
+      else await item.close().catch(() => {});
+    }
+    rmSync(work, { recursive: true, force: true });
+  }
 }

@@ -30,10 +30,15 @@ const ELEMENT_IDS = [
   'hint',
   'open-btn',
   'bar',
+  'prev',
+  'next',
+  'prev-vol',
+  'next-vol',
   'seek',
   'counter',
   'menu',
   'display-menu',
+  'settings-menu',
   'bind-arrow',
   'about-version',
   'resume-dialog',
@@ -85,7 +90,6 @@ export function start() {
     ...createThumbGrid(),
     ...textReader,
     ...createNavigator(),
-    ...createInput({ elements }),
     ...menus,
   };
   const source = createPageSource(state, async (index) => {
@@ -102,14 +106,17 @@ export function start() {
   });
   const view = createPageView({ state, elements, cache, storage, hooks });
   const opener = createOpener({ state, elements, cache, view, hooks });
-  createNavigation();
+  Object.assign(
+    hooks,
+    createNavigation({ state, elements, view, opener }),
+    createInput({ state, elements, storage, view, opener, hooks }),
+  );
 
   elements.openBtn.addEventListener('click', () => opener.openFileDialog());
   window.addEventListener('resize', () => {
     if (state.bookKind === 'text') textReader.paginateText();
     else view.layoutView();
   });
-  window.addEventListener('blur', () => view.cancelPanDrag());
 
   view.setFitMode(state.fitMode);
   menus.updateBindButton();

@@ -3,5 +3,8 @@ export function createBookmarkPanel() {
   return {
     reloadBookmarkedPages() {},
     updateBookmarkButton() {},
+    toggleBookmark() {},
+    toggleBookmarkPanel() {},
+    closeBookmarkPanel() {},
   };
 }

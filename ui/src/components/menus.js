@@ -7,5 +7,13 @@ export function createMenus({ state, elements }) {
     },
     refreshCacheUsage() {},
     setupBudgetControls() {},
+    toggleMainMenu() {},
+    toggleDisplayMenu() {},
+    toggleSettingsMenu() {},
+    openHelp() {},
+    closeHelp() {},
+    closeKeybind() {},
+    renderKeybindTable() {},
+    closeAbout() {},
   };
 }

@@ -1,4 +1,85 @@
-// Page and volume moves, the end of a book and saving the position.
-export function createNavigation() {
-  return {};
+// Page and volume moves, the end of a book and saving the position. The bar's
+// page and volume buttons and the seek bar lead here.
+import * as api from '../bridge/api.js';
+import { pageStep, viewStep } from '../state/page_steps.js';
+
+// A burst of page changes is saved once, after it pauses this long.
+const POSITION_SAVE_DELAY_MS = 500;
+
+export function createNavigation({ state, elements, view, opener }) {
+  let pending = null;
+
+  function sendPending() {
+    clearTimeout(pending.timer);
+    api.savePosition(pending.anchor, pending.page).catch(() => {});
+    pending = null;
+  }
+
+  // The values are taken now: a save that fires after another book opened
+  // still belongs to the book whose page changed. A change in another book
+  // sends that save at once rather than dropping it, so paging on quickly
+  // after a volume move keeps the previous volume's last page.
+  function schedulePositionSave() {
+    if (state.anchor === null) return;
+    if (pending !== null && pending.anchor !== state.anchor) sendPending();
+    if (pending !== null) clearTimeout(pending.timer);
+    pending = {
+      anchor: state.anchor,
+      page: state.pageIndex,
+      timer: setTimeout(sendPending, POSITION_SAVE_DELAY_MS),
+    };
+  }
+
+  function showPage(index) {
+    state.pageIndex = index;
+    schedulePositionSave();
+    view.showCurrentView();
+  }
+
+  async function moveVolume(offset, toLast = false) {
+    const { anchor } = state;
+    if (anchor === null) return;
+    let neighbour;
+    try {
+      const volumes = await api.listVolumes(anchor);
+      const position = volumes.indexOf(anchor);
+      if (position < 0) return;
+      neighbour = volumes[position + offset];
+    } catch (error) {
+      console.error('巻移動に失敗:', error);
+      return;
+    }
+    if (neighbour === undefined) return;
+    const opened = await opener.openPath(neighbour);
+    if (opened && toLast) showPage(state.pageCount - 1);
+  }
+
+  function reachEnd(direction) {
+    if (direction < 0) return;
+    if (state.endBehavior === 'loop') showPage(0);
+    else moveVolume(1);
+  }
+
+  function follow(step) {
+    if (step === null) return;
+    if (step.previousVolume) moveVolume(-1, true);
+    else if (step.end !== undefined) reachEnd(step.end);
+    else showPage(step.page);
+  }
+
+  const stepPage = (direction) => follow(pageStep(state, direction));
+  const stepView = (direction) => follow(viewStep(state, direction));
+
+  function goToPage(index) {
+    if (state.pageCount === 0) return;
+    showPage(Math.min(state.pageCount - 1, Math.max(0, index)));
+  }
+
+  elements.prev.addEventListener('click', () => stepPage(-1));
+  elements.next.addEventListener('click', () => stepPage(1));
+  elements.prevVol.addEventListener('click', () => moveVolume(-1));
+  elements.nextVol.addEventListener('click', () => moveVolume(1));
+  elements.seek.addEventListener('input', () => goToPage(Number(elements.seek.value)));
+
+  return { stepPage, stepView, goToPage, reachEnd, moveVolume, schedulePositionSave };
 }

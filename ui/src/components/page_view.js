@@ -308,6 +308,8 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
     }
   }
 
+  const isPanDragging = () => panDrag !== null;
+
   function cancelPanDrag() {
     if (!panDrag) return;
     panDrag = null;
@@ -330,5 +332,6 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
     movePanDrag,
     endPanDrag,
     cancelPanDrag,
+    isPanDragging,
   });
 }

@@ -5,5 +5,6 @@ export function createTextReader() {
     showTextPage() {},
     scaleTextFont() {},
     paginateText() {},
+    stepBackTexts() {},
   };
 }

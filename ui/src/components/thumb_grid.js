@@ -1,6 +1,8 @@
 // The thumbnail grid overlay.
 export function createThumbGrid() {
   return {
+    openGrid() {},
     closeGrid() {},
+    stepThumbSize() {},
   };
 }

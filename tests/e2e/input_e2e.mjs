@@ -1,0 +1,343 @@
+// Drives navigation and input in headless Chromium against the command host
+// with a folder of three volumes: keys, the wheel, clicks, the side buttons
+// (sent through the browser's input protocol, which knows them), drags,
+// moves between volumes, the end of a book, saving the position and the
+// position kept across a restart of the host.
+//
+// Usage: node input_e2e.mjs PATH/TO/korvelanth-host FIXTURES
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { runE2e } from './harness.mjs';
+
+const [binary, fixtures] = process.argv.slice(2);
+const volume = (n) => join(fixtures, 'series', `vol${n}.cbz`);
+const VIEWPORT = { width: 1000, height: 834 };
+const CENTRE = { x: 500, y: 434 };
+// Long enough for a step that should do nothing to have shown itself.
+const SETTLE_MS = 400;
+
+// A session of the harness with the side-button channel and opening by the
+// file dialog.
+async function readerSession(session, name, records = `records-${name}`) {
+  const s = await session(name, { records });
+  const cdp = await s.browser.newCDPSession(s.page);
+  // Through the file dialog and its key, Ctrl+O: a drop pushed right after a
+  // reload could reach the poll of the page that is going away.
+  const open = async (path) => {
+    await s.testApi('answers', { open_file: [path] });
+    await s.page.keyboard.press('Control+o');
+  };
+  await s.page.goto(s.url);
+  return { ...s, cdp, open };
+}
+
+// The start-up flow offers to resume the last book; a book opened before that
+// question came up would find it laid over the viewer.
+async function reloadWithHistory(page) {
+  await page.reload();
+  await page.waitForSelector('#resume-dialog:not(.hidden)');
+}
+
+const counter = (page) => page.locator('#counter').textContent();
+
+async function waitForCounter(page, text) {
+  try {
+    await page.waitForFunction((t) => document.getElementById('counter').textContent === t, text);
+  } catch (error) {
+    throw new Error(`the counter reads ${await counter(page)}, not ${text}`, { cause: error });
+  }
+}
+
+// Waits for a book of `total` pages to be shown, whatever its page.
+async function waitForBook(page, total) {
+  await page.waitForFunction((t) => document.getElementById('counter').textContent.endsWith(` / ${t}`), total);
+}
+
+async function staysAt(page, text, what) {
+  await page.waitForTimeout(SETTLE_MS);
+  assert.equal(await counter(page), text, what);
+}
+
+const pageWidth = async (page) => Math.round((await page.locator('#page').boundingBox()).width);
+
+// A side button ("back" or "forward") pressed, optionally turning the wheel
+// ({deltaX, deltaY} each) while held, then released: events the page's own
+// mouse cannot make.
+async function sideButton(cdp, button, wheels = []) {
+  const at = { x: CENTRE.x, y: CENTRE.y };
+  const buttons = button === 'back' ? 8 : 16;
+  await cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', button, buttons, clickCount: 1, ...at });
+  for (const { deltaX = 0, deltaY = 0 } of wheels) {
+    await cdp.send('Input.dispatchMouseEvent', { type: 'mouseWheel', deltaX, deltaY, buttons, ...at });
+  }
+  await cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', button, buttons: 0, clickCount: 1, ...at });
+}
+
+async function keysAndClicks(s) {
+  const { page, open } = s;
+  await open(volume(1));
+  await waitForCounter(page, '1 / 12');
+  const steps = [
+    ['ArrowRight', '2 / 12'],
+    ['ArrowRight', '3 / 12'],
+    ['ArrowLeft', '2 / 12'],
+    ['End', '12 / 12'],
+    ['Home', '1 / 12'],
+  ];
+  for (const [key, expected] of steps) {
+    await page.keyboard.press(key);
+    await waitForCounter(page, expected);
+  }
+
+  // The wheel and the buttons, one step per event.
+  await page.mouse.move(CENTRE.x, CENTRE.y);
+  await page.mouse.wheel(0, 100);
+  await waitForCounter(page, '2 / 12');
+  await page.mouse.wheel(0, -100);
+  await waitForCounter(page, '1 / 12');
+  await page.mouse.wheel(80, 0);
+  await staysAt(page, '1 / 12', 'a horizontal wheel');
+  await page.mouse.move(500, 15);
+  await page.mouse.wheel(0, 100);
+  await staysAt(page, '1 / 12', 'the wheel over the top bar');
+  await page.mouse.click(CENTRE.x, CENTRE.y);
+  await waitForCounter(page, '2 / 12');
+  await page.mouse.click(CENTRE.x, CENTRE.y, { button: 'right' });
+  await waitForCounter(page, '1 / 12');
+
+  // The bar shows near the bottom edge; its buttons turn one page, not two.
+  await page.mouse.move(500, 810);
+  assert.equal(await page.locator('#bar').getAttribute('class'), 'show');
+  await page.click('#next');
+  await waitForCounter(page, '2 / 12');
+  await staysAt(page, '2 / 12', 'a bar button is no page click');
+  await page.click('#prev');
+  await waitForCounter(page, '1 / 12');
+  await page.waitForFunction(() => !document.getElementById('bar').classList.contains('show'), null, {
+    timeout: 3000,
+  });
+
+  // The seek bar moves pages on every input event.
+  await page.evaluate(() => {
+    const seek = document.getElementById('seek');
+    seek.value = '6';
+    seek.dispatchEvent(new Event('input'));
+  });
+  await waitForCounter(page, '7 / 12');
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 12');
+
+  // An open dropdown takes the left click; the right click still turns back.
+  await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, '2 / 12');
+  await page.evaluate(() => {
+    const menu = document.getElementById('display-menu');
+    Object.assign(menu.style, { left: '4px', top: '4px' });
+    menu.classList.remove('hidden');
+  });
+  await page.mouse.click(CENTRE.x, CENTRE.y);
+  await staysAt(page, '2 / 12', 'a click while a dropdown is open');
+  await page.mouse.click(CENTRE.x, CENTRE.y, { button: 'right' });
+  await waitForCounter(page, '1 / 12');
+  await page.evaluate(() => document.getElementById('display-menu').classList.add('hidden'));
+}
+
+async function zoomAndDrag(s) {
+  const { page, cdp } = s;
+  const fitted = await pageWidth(page);
+  // "+" zooms in, and so does "=" where "+" needs Shift; "0" resets.
+  await page.keyboard.press('+');
+  await page.waitForFunction((w) => document.getElementById('page').getBoundingClientRect().width > w + 1, fitted);
+  const once = await pageWidth(page);
+  assert.ok(Math.abs(once - fitted * 1.25) <= 2, `one zoom step: ${once} from ${fitted}`);
+  await page.keyboard.press('=');
+  await page.waitForFunction((w) => document.getElementById('page').getBoundingClientRect().width > w + 1, once);
+  await page.keyboard.press('0');
+  await page.waitForFunction((w) => Math.round(document.getElementById('page').getBoundingClientRect().width) === w, fitted);
+
+  // The back button held with the wheel zooms; its release turns no page.
+  // A plain back click turns one page back, a forward click one on.
+  await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, '2 / 12');
+  await sideButton(cdp, 'back', [{ deltaY: -100 }]);
+  await page.waitForFunction((w) => document.getElementById('page').getBoundingClientRect().width > w + 1, fitted);
+  assert.ok(Math.abs((await pageWidth(page)) - fitted * 1.15) <= 2, 'the wheel zooms by 1.15');
+  await staysAt(page, '2 / 12', 'the release of a back button used for zooming');
+  await sideButton(cdp, 'back');
+  await waitForCounter(page, '1 / 12');
+  await sideButton(cdp, 'forward');
+  await waitForCounter(page, '2 / 12');
+
+  // Ctrl with the wheel zooms too, about the pointer.
+  await page.keyboard.down('Control');
+  await page.mouse.move(CENTRE.x, CENTRE.y);
+  await page.mouse.wheel(0, -100);
+  await page.keyboard.up('Control');
+  await page.waitForFunction((w) => document.getElementById('page').getBoundingClientRect().width > w * 1.2, fitted);
+  await staysAt(page, '2 / 12', 'Ctrl and the wheel');
+
+  // Zoomed in, a drag pans; more than 2 px swallows the click, 2 px does not.
+  const drag = async (dx) => {
+    await page.mouse.move(CENTRE.x, CENTRE.y);
+    await page.mouse.down();
+    await page.mouse.move(CENTRE.x + dx, CENTRE.y);
+    await page.mouse.up();
+  };
+  await drag(3);
+  await staysAt(page, '2 / 12', 'a 3 px drag');
+  await drag(2);
+  await waitForCounter(page, '3 / 12');
+  await page.keyboard.press('0');
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 12');
+}
+
+// Rebound keys: a binding with Ctrl is not its key alone, and back.
+async function rebinding(s) {
+  const { page } = s;
+  await page.evaluate(() =>
+    localStorage.setItem('keymap', JSON.stringify({ next: { key: 'x', ctrl: true }, prev: { key: 'x' } })),
+  );
+  await reloadWithHistory(page);
+  await s.open(volume(1));
+  await waitForBook(page, 12);
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 12');
+  await page.keyboard.press('Control+x');
+  await waitForCounter(page, '2 / 12');
+  await page.keyboard.press('Control+x');
+  await waitForCounter(page, '3 / 12');
+  await page.keyboard.press('Shift+X');
+  await waitForCounter(page, '2 / 12');
+  await page.keyboard.press('ArrowRight');
+  await staysAt(page, '2 / 12', 'the old key of a rebound action');
+  await page.evaluate(() => localStorage.removeItem('keymap'));
+  await reloadWithHistory(page);
+}
+
+async function volumesAndEnds(s) {
+  const { page, open, ipc } = s;
+  const setEnd = (mode) => page.evaluate((m) => fetch('/ipc/set_end_behavior', {
+    method: 'POST',
+    headers: { 'X-Korvelanth-Token': new URL(location.href).searchParams.get('token') },
+    body: JSON.stringify({ mode: m }),
+  }), mode);
+
+  // Back from page 1 opens the previous volume at its last page; before the
+  // first volume nothing happens.
+  await open(volume(2));
+  await waitForCounter(page, '1 / 4');
+  await page.keyboard.press('ArrowLeft');
+  await waitForCounter(page, '12 / 12');
+  assert.equal(ipc.filter((c) => c.name === 'list_volumes').at(-1).args.anchor, volume(2));
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 12');
+  const opensBefore = ipc.filter((c) => c.name === 'open_archive').length;
+  await page.keyboard.press('ArrowLeft');
+  await staysAt(page, '1 / 12', 'back from the first volume');
+  assert.equal(ipc.filter((c) => c.name === 'open_archive').length, opensBefore);
+
+  // "loop" (the start's default) goes round the same book.
+  await page.keyboard.press('End');
+  await waitForCounter(page, '12 / 12');
+  await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, '1 / 12');
+
+  // "next" opens the next volume at its saved page, and stops at the last.
+  await setEnd('next');
+  await reloadWithHistory(page);
+  await open(volume(1));
+  await waitForBook(page, 12);
+  await page.keyboard.press('End');
+  await waitForCounter(page, '12 / 12');
+  await page.mouse.move(CENTRE.x, CENTRE.y);
+  await page.mouse.wheel(0, 100);
+  await waitForCounter(page, '1 / 4');
+  await page.keyboard.press('End');
+  await waitForCounter(page, '4 / 4');
+  await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, '1 / 3');
+  await page.keyboard.press('End');
+  await waitForCounter(page, '3 / 3');
+  await page.keyboard.press('ArrowRight');
+  await staysAt(page, '3 / 3', 'past the last volume');
+
+  // The forward button with the wheel: the previous volume turned up, the
+  // next turned down, and its release turns no page.
+  await sideButton(s.cdp, 'forward', [{ deltaY: -100 }]);
+  await waitForCounter(page, '4 / 4');
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 4');
+  await sideButton(s.cdp, 'forward', [{ deltaX: 100 }]);
+  await staysAt(page, '1 / 4', 'the release of a forward button used with the wheel');
+  await sideButton(s.cdp, 'forward', [{ deltaY: 100 }]);
+  await waitForCounter(page, '3 / 3');
+  await setEnd('loop');
+}
+
+// Spread mode: pairs follow the reader, not even indices.
+async function spreads(s) {
+  const { page } = s;
+  await page.evaluate(() => localStorage.setItem('spreadMode', 'true'));
+  await reloadWithHistory(page);
+  await s.open(volume(1));
+  await waitForBook(page, 12);
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 12');
+  await page.mouse.move(CENTRE.x, CENTRE.y);
+  const wheels = [
+    [100, '2-3 / 12'],
+    [100, '4-5 / 12'],
+    [-100, '2-3 / 12'],
+    [-100, '1 / 12'],
+  ];
+  for (const [deltaY, expected] of wheels) {
+    await page.mouse.wheel(0, deltaY);
+    await waitForCounter(page, expected);
+  }
+  // One page in key order, whatever is shown: the pairing moves.
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, '3-4 / 12');
+  await page.mouse.wheel(0, 100);
+  await waitForCounter(page, '5-6 / 12');
+  await page.evaluate(() => localStorage.removeItem('spreadMode'));
+  await reloadWithHistory(page);
+}
+
+// Ten quick turns are saved once, with the last page, and that page is where
+// the book opens after the host restarts on the same records.
+async function positionSaving(session) {
+  const first = await readerSession(session, 'save', 'records-saved');
+  const { page, ipc } = first;
+  await first.open(volume(1));
+  await waitForCounter(page, '1 / 12');
+  await page.waitForTimeout(700);
+  assert.equal(ipc.filter((c) => c.name === 'save_position').length, 0, 'an open saves nothing');
+  for (let i = 0; i < 10; i += 1) await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, '11 / 12');
+  await page.waitForTimeout(900);
+  assert.deepEqual(
+    ipc.filter((c) => c.name === 'save_position').map((c) => c.args),
+    [{ anchor: volume(1), page: 10 }],
+  );
+  await first.close();
+
+  const second = await readerSession(session, 'restart', 'records-saved');
+  await second.page.waitForSelector('#resume-dialog:not(.hidden)');
+  assert.equal(await second.page.locator('#resume-page').textContent(), '11');
+  await second.page.click('#resume-continue');
+  await waitForCounter(second.page, '11 / 12');
+  await second.close();
+}
+
+runE2e('input', { binary, viewport: VIEWPORT }, async ({ session }) => {
+  const s = await readerSession(session, 'input');
+  await keysAndClicks(s);
+  await zoomAndDrag(s);
+  await rebinding(s);
+  await volumesAndEnds(s);
+  await spreads(s);
+  await s.close();
+  await positionSaving(session);
+});

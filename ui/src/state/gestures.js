@@ -1,0 +1,79 @@
+// Which reading gesture a key press or a wheel turn is, from the open
+// overlays and the event alone. Pure: the input component carries the
+// answers out.
+import { matchesBinding } from './keymap.js';
+
+// Step 12 of key handling, in keymap order. The help, grid and bookmark-list
+// keys are examined earlier, before an open grid or panel holds keys back.
+const READING_ACTIONS = [
+  'prev',
+  'next',
+  'home',
+  'end',
+  'toggleSpread',
+  'toggleBind',
+  'zoomIn',
+  'zoomOut',
+  'zoomReset',
+  'toggleBookmark',
+  'openFile',
+];
+
+const MODIFIER_KEYS = new Set(['Control', 'Shift', 'Alt', 'Meta']);
+
+const NOTHING = { prevent: false, effect: null };
+const only = (effect) => ({ prevent: false, effect });
+const action = (id) => ({ prevent: true, effect: 'action', action: id });
+
+// The first step of the handling order that applies to a key press:
+// { prevent, effect, action }. Effects: null (nothing), "assign" and
+// "endCapture" (the key assignment page's wait), "closeHelp", "closeKeybind",
+// "closeAbout", "stepBackTexts", "closeGrid", "closeBookmarkPanel",
+// "closeDropdowns", and "action" with the action id to run.
+export function routeKeyDown(ui, event, keymap) {
+  const escape = event.key === 'Escape';
+  if (ui.captureAction !== null) {
+    if (MODIFIER_KEYS.has(event.key)) return { prevent: true, effect: null };
+    return { prevent: true, effect: escape ? 'endCapture' : 'assign' };
+  }
+  if (ui.helpOpen) {
+    return escape || matchesBinding(event, keymap.toggleHelp) ? only('closeHelp') : NOTHING;
+  }
+  if (ui.keybindOpen) return escape ? only('closeKeybind') : NOTHING;
+  if (ui.aboutOpen) return escape ? only('closeAbout') : NOTHING;
+  if (ui.textsOpen) return escape ? only('stepBackTexts') : NOTHING;
+  for (const id of ['toggleHelp', 'toggleGrid', 'bookmarksList']) {
+    if (matchesBinding(event, keymap[id])) return action(id);
+  }
+  if (ui.gridOpen) return escape ? only('closeGrid') : NOTHING;
+  if (ui.bookmarkPanelOpen) return escape ? only('closeBookmarkPanel') : NOTHING;
+  if (escape) return only('closeDropdowns');
+  const id = READING_ACTIONS.find((candidate) => matchesBinding(event, keymap[candidate]));
+  return id === undefined ? NOTHING : action(id);
+}
+
+export const WHEEL_ZOOM_FACTOR = 1.15;
+export const THUMB_SIZE_STEP = 10;
+
+// One wheel event is one step: { prevent, effect, ... } with effects null,
+// "thumbSize" (step), "zoom" (factor; usesBack when the back button served as
+// the modifier), "volume" (offset, or 0 for a horizontal turn) and "view"
+// (direction). `wheel` holds deltaY, ctrlKey, the side buttons held and
+// where the pointer is (overUi: a UI region other than the grid).
+export function routeWheel(ui, wheel) {
+  const up = wheel.deltaY < 0;
+  if (ui.helpOpen || ui.keybindOpen || ui.aboutOpen || wheel.overUi) return NOTHING;
+  if (ui.gridOpen) {
+    if (!wheel.ctrlKey) return NOTHING;
+    return { prevent: true, effect: 'thumbSize', step: up ? THUMB_SIZE_STEP : -THUMB_SIZE_STEP };
+  }
+  if (wheel.backHeld || wheel.ctrlKey) {
+    const factor = up ? WHEEL_ZOOM_FACTOR : 1 / WHEEL_ZOOM_FACTOR;
+    return { prevent: true, effect: 'zoom', factor, usesBack: wheel.backHeld };
+  }
+  if (wheel.forwardHeld) {
+    return { prevent: false, effect: 'volume', offset: Math.sign(wheel.deltaY) };
+  }
+  if (wheel.deltaY === 0) return NOTHING;
+  return { prevent: false, effect: 'view', direction: up ? -1 : 1 };
+}

@@ -1,0 +1,26 @@
+// Where a page or view step leads, from the shared state alone. Each returns
+// one of: null (nothing happens), { page } (show that index), { end } (past
+// the last page, in that direction) or { previousVolume: true } (before the
+// first page: the previous volume at its last page).
+
+export function pageStep({ pageIndex, pageCount }, direction) {
+  if (pageCount === 0) return null;
+  const target = pageIndex + direction;
+  if (target < 0) return { previousVolume: true };
+  if (target >= pageCount) return { end: 1 };
+  return { page: target };
+}
+
+// A spread is shown from `pageIndex` and the page after it, so stepping by
+// the pages shown keeps the reader's own pairing; pairs are not aligned to
+// even indices.
+export function viewStep(state, direction) {
+  const { pageIndex, pageCount, pagesShown, spreadMode, bookKind } = state;
+  if (pageCount === 0) return null;
+  if (!spreadMode || bookKind === 'text') return pageStep(state, direction);
+  let target = pageIndex + direction * pagesShown;
+  if (direction < 0 && target < 0 && pageIndex > 0) target = 0;
+  if (target >= pageCount) return { end: direction };
+  if (target < 0) return { previousVolume: true };
+  return target === pageIndex ? null : { page: target };
+}
