@@ -171,10 +171,15 @@ export function createOpener({ state, elements, cache, view, hooks }) {
         await openPath(launchPath);
         return;
       }
+      const generation = state.openGeneration;
       const history = await api.getHistory();
       chooseEndBehavior(history.endBehavior ?? 'loop');
       const last = history.lastOpened;
-      if (last) showResumeDialog(last, history.positions[last] ?? 0);
+      // A book dropped or chosen while the history was on its way stays in
+      // front; offering to resume another one over it would hide it.
+      if (last && state.openGeneration === generation) {
+        showResumeDialog(last, history.positions[last] ?? 0);
+      }
     } catch (error) {
       console.error('履歴の読み込みに失敗:', error);
     }
