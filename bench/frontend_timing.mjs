@@ -3,7 +3,7 @@
 //   open → first page painted: from the open command's reply to the frame
 //     that shows page 1 (the first open, then the median of reopens);
 //   turn → paint: from a page turn to the frame that shows the page, for a
-//     neighbour the prefetch has fetched and for a page far away;
+//     neighbour the prefetch has fetched and decoded and for a page far away;
 //   the page cache's bytes against its budget after reading every page;
 //   64 page requests in flight on the host at once: all answered, how long.
 // A page counts as painted when the first requestAnimationFrame callback after
@@ -17,7 +17,7 @@
 //   BOOK  default build/default/bench/imaging_data/job200.cbz (target
 //         imaging_bench_data)
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, startHost, testApiOf, testEnv } from '../tests/e2e/harness.mjs';
@@ -89,10 +89,12 @@ async function openTimes(page, testApi) {
     });
     await testApi('event', { type: 'drop', paths: [book], position: { x: 1, y: 1 } });
     const painted = await waitForPaint(page, '1 / 200', since);
-    const replied = await page.evaluate(
-      () => performance.getEntriesByType('resource').find((e) => e.name.endsWith('/ipc/open_archive')).responseEnd,
-    );
-    times.push(painted - replied);
+    const [replied, pageReplied] = await page.evaluate(() => {
+      const entries = performance.getEntriesByType('resource');
+      const end = (path) => entries.find((e) => e.name.endsWith(path)).responseEnd;
+      return [end('/ipc/open_archive'), end('/ipc/get_page')];
+    });
+    times.push({ painted: painted - replied, page: pageReplied - replied });
   }
   return { first: times[0], again: times.slice(1) };
 }
@@ -116,7 +118,7 @@ async function turnTimes(page) {
   for (let run = 0; run < TURNS; run += 1) {
     const from = 10 + run * 12;
     await turnTo(page, from);
-    await page.waitForTimeout(800);
+    await page.waitForFunction((next) => window.bench.cache.decodedPageIndices().includes(next), from + 1);
     prefetched.push(await turnTo(page, from + 1));
     await page.waitForTimeout(800);
     far.push(await turnTo(page, from + 6));
@@ -166,7 +168,13 @@ async function main() {
     const testApi = testApiOf(url);
 
     const open = await openTimes(page, testApi);
-    console.log(`open reply → first page painted: first ${ms(open.first)}; again ${summary(open.again)}`);
+    console.log(`load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`);
+    console.log(
+      `open reply → first page painted: first ${ms(open.first.painted)}; again ${summary(open.again.map((t) => t.painted))}`,
+    );
+    console.log(
+      `  of which until the page's bytes arrived: first ${ms(open.first.page)}; again ${summary(open.again.map((t) => t.page))}`,
+    );
     const turns = await turnTimes(page);
     console.log(`turn → paint, prefetched neighbour: ${summary(turns.prefetched)}`);
     console.log(`turn → paint, page not prefetched: ${summary(turns.far)}`);
