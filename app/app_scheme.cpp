@@ -2,28 +2,12 @@
 
 #include <string>
 
-#include "app/common/content_type.h"
-#include "app/common/embedded_files.h"
+#include "app/common/front_end_file.h"
 #include "app/common/route.h"
 #include "app/scheme_reply.h"
 
 namespace kv::app {
 namespace {
-
-void serve_file(WebKitURISchemeRequest* request, const std::string& path) {
-  const shell::EmbeddedFile* file = shell::find_embedded_file(path);
-  if (file == nullptr) {
-    finish_scheme_request(request, shell::text_error_reply(404, "not found"));
-    return;
-  }
-  auto bytes = shell::decode_embedded_file(*file);
-  if (!bytes.ok()) {
-    finish_scheme_request(request, shell::text_error_reply(500, bytes.error()));
-    return;
-  }
-  finish_scheme_request(
-      request, {200, std::string(shell::content_type_for(path)), share_bytes(std::move(*bytes))});
-}
 
 void serve_command(WebKitURISchemeRequest* request, const std::string& name) {
   auto args = shell::command_args_from_body(scheme_request_content_type(request),
@@ -55,7 +39,7 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   const bool post = method != nullptr && std::string_view(method) == "POST";
   switch (route.kind) {
     case shell::Route::Kind::kFile:
-      serve_file(request, route.target);
+      finish_scheme_request(request, shell::front_end_file_reply(route.target));
       return;
     case shell::Route::Kind::kCommand:
       if (post) {

@@ -23,6 +23,17 @@ void free_body(gpointer body) { delete static_cast<SharedBytes*>(body); }
 
 }  // namespace
 
+SoupMessageHeaders* scheme_response_headers(const shell::HttpReply& reply) {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", reply.content_type.c_str());
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  if (!reply.content_security_policy.empty()) {
+    soup_message_headers_replace(headers, "Content-Security-Policy",
+                                 reply.content_security_policy.c_str());
+  }
+  return headers;
+}
+
 void finish_scheme_request(WebKitURISchemeRequest* request, shell::HttpReply reply) {
   // The response holds a reference to the body, which may be a cached page.
   auto* body = new SharedBytes(std::move(reply.body));
@@ -32,11 +43,7 @@ void finish_scheme_request(WebKitURISchemeRequest* request, shell::HttpReply rep
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, reply.content_type.c_str());
-  // fetch() sees only these headers, not the content-type field above.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(headers, "Content-Type", reply.content_type.c_str());
-  soup_message_headers_replace(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_response_set_http_headers(response, scheme_response_headers(reply));
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);

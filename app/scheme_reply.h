@@ -10,6 +10,10 @@
 
 namespace kv::app {
 
+// The headers `reply` goes out with, which are all that fetch() sees: its
+// content type, no caching, and its policy when it has one. Caller owns them.
+SoupMessageHeaders* scheme_response_headers(const shell::HttpReply& reply);
+
 // Answers `request` now; main thread only.
 void finish_scheme_request(WebKitURISchemeRequest* request, shell::HttpReply reply);
 

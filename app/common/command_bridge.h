@@ -17,6 +17,8 @@ struct HttpReply {
   int status;
   std::string content_type;
   SharedBytes body;  // never null; a page's body is the page cache's buffer
+  // Sent as the Content-Security-Policy header unless empty.
+  std::string content_security_policy = {};
 };
 
 // A body sent as application/octet-stream becomes Bytes; any other body must be

@@ -1,7 +1,8 @@
 // Drives the front end in headless Chromium against the command host with the
 // generated books: the start screen, every way of opening, the resume dialog,
 // the title, a failed open, single pages, spreads, PDF pages, one page request
-// per page, stale results of an earlier book, and script in a file name.
+// per page, stale results of an earlier book, the folder opener's subfolder
+// question, and script in a file name.
 // Screenshots of the start screen, a single page and a spread go to SHOTS.
 //
 // Usage: node frontend_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
@@ -128,7 +129,11 @@ async function startScreenAndOpening(session) {
     const { index } = JSON.parse(route.request().postData());
     if (index === 0 && delayFirstPage) {
       delayFirstPage = false;
+      // Answered for long.cbz now, delivered after mixed.cbz has opened.
+      const response = await route.fetch();
       await new Promise((r) => setTimeout(r, 1500));
+      await route.fulfill({ response });
+      return;
     }
     await route.continue();
   });
@@ -226,6 +231,90 @@ async function spreadsAndResume(session) {
   await s.close();
 }
 
+// A folder with subfolders asks whether to read them too; the answer decides
+// what opens. A prefetch of an earlier book answered once the next book
+// asked for the same page is neither shown nor kept.
+async function folderQuestionAndStalePrefetch(session) {
+  const s = await session('folder');
+  const { page, testApi, ipc } = s;
+  await page.goto(s.url);
+  await page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン 1'));
+  const questions = async () => (await testApi('calls')).filter((c) => c.facility === 'ask');
+  const folderOpens = () => ipc.filter((c) => c.name === 'open_folder').map((c) => c.args.recursive);
+
+  for (const [answer, pages] of [
+    [true, '1 / 5'],
+    [false, '1 / 2'],
+  ]) {
+    await testApi('answers', { ask: [answer] });
+    await testApi('event', { type: 'drop', paths: [book('nested')], position: { x: 1, y: 1 } });
+    await waitForCounter(page, pages);
+    assert.deepEqual((await questions()).at(-1).args, {
+      message: 'このフォルダには下層フォルダがあります。中の画像も読み込みますか？',
+      title: 'Korvelanth',
+      kind: 'info',
+    });
+    assert.equal(folderOpens().at(-1), answer);
+  }
+  assert.equal((await questions()).length, 2);
+  // A folder without subfolders opens without the question.
+  await testApi('event', { type: 'drop', paths: [book('nested/sub')], position: { x: 1, y: 1 } });
+  await waitForCounter(page, '1 / 3');
+  assert.equal((await questions()).length, 2);
+  assert.equal(folderOpens().at(-1), false);
+
+  // long.cbz's prefetch of page 2 is answered, but the answer is held until
+  // mixed.cbz, resumed at page 2, has asked for its own page 2; then the late
+  // one arrives first.
+  const { origin, searchParams } = new URL(s.url);
+  await fetch(`${origin}/ipc/save_position`, {
+    method: 'POST',
+    headers: { 'X-Korvelanth-Token': searchParams.get('token') },
+    body: JSON.stringify({ anchor: book('mixed.cbz'), page: 1 }),
+  });
+  let releaseStale;
+  const staleHeld = new Promise((r) => {
+    releaseStale = r;
+  });
+  let staleRequest = null;
+  let newRequestSeen;
+  const newRequest = new Promise((r) => {
+    newRequestSeen = r;
+  });
+  let staleLanded;
+  const staleDone = new Promise((r) => {
+    staleLanded = r;
+  });
+  await page.route('**/ipc/get_page', async (route) => {
+    if (JSON.parse(route.request().postData()).index !== 1) return route.continue();
+    if (staleRequest === null) {
+      // The host answers for long.cbz now; the answer arrives late.
+      staleRequest = route.request();
+      const response = await route.fetch();
+      await staleHeld;
+      return route.fulfill({ response });
+    }
+    newRequestSeen();
+    await staleDone;
+    return route.continue();
+  });
+  await testApi('event', { type: 'drop', paths: [book('long.cbz')], position: { x: 1, y: 1 } });
+  await waitForCounter(page, '1 / 120');
+  while (staleRequest === null) await page.waitForTimeout(50);
+  await testApi('event', { type: 'drop', paths: [book('mixed.cbz')], position: { x: 1, y: 1 } });
+  await newRequest;
+  const staleFinished = page.waitForEvent('requestfinished', (r) => r === staleRequest);
+  releaseStale();
+  await staleFinished;
+  // Time for the page to handle the late reply before its own arrives.
+  await page.waitForTimeout(300);
+  staleLanded();
+  await waitForCounter(page, '2 / 4');
+  assertColour(await pixelAt(page, 500, 434), pageColour(2, 1), 'page 2 of the later book');
+  await page.unroute('**/ipc/get_page');
+  await s.close();
+}
+
 // A launch path opens at once, without the resume dialog.
 async function launchPath(session) {
   const s = await session('launch', { hostArgs: [book('mixed.cbz')] });
@@ -241,4 +330,5 @@ runE2e('frontend', { binary, viewport: VIEWPORT }, async ({ session }) => {
   await startScreenAndOpening(session);
   await spreadsAndResume(session);
   await launchPath(session);
+  await folderQuestionAndStalePrefetch(session);
 });

@@ -171,6 +171,38 @@ async function main() {
       () => document.getElementById('about-version').textContent === 'バージョン 1.1.1',
     );
 
+    // The front-end files carry the policy as a header, and the page keeps
+    // to it: an inline script and an inline handler are refused, a blob:
+    // image loads.
+    for (const path of ['/index.html', '/assets/index.js']) {
+      const reply = await fetch(`${origin}${path}`, { headers: { 'X-Korvelanth-Token': token } });
+      assert.match(reply.headers.get('content-security-policy') ?? '', /script-src 'self'/, path);
+    }
+    const policy = await page.evaluate(async () => {
+      const refused = [];
+      document.addEventListener('securitypolicyviolation', (e) => refused.push(e.violatedDirective));
+      const script = document.createElement('script');
+      script.textContent = 'window.inlineRan = true';
+      document.body.append(script);
+      const button = document.createElement('button');
+      button.setAttribute('onclick', 'window.handlerRan = true');
+      document.body.append(button);
+      button.click();
+      button.remove();
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 1;
+      const image = new Image();
+      image.src = URL.createObjectURL(await new Promise((done) => canvas.toBlob(done)));
+      await image.decode();
+      await new Promise((done) => setTimeout(done, 50));
+      return { inlineRan: window.inlineRan, handlerRan: window.handlerRan, refused: refused.sort() };
+    });
+    assert.deepEqual(policy, {
+      inlineRan: undefined,
+      handlerRan: undefined,
+      refused: ['script-src-attr', 'script-src-elem'],
+    });
+
     // The page's own requests carry the token through the cookie set above.
     const commands = await page.evaluate(async () => {
       const shell = await import('/assets/index.js');

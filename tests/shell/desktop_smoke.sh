@@ -3,8 +3,10 @@
 # 900 x 700 and shows the page; after a move, a resize and a close it saved
 # that geometry, and the next start shows it; closing removes the program's
 # temporary folder and no other; a damaged state file means the defaults.
+# Given as the launch path, a generated book and a generated PDF show their
+# first page in the web view (the page's known colour on screen).
 #
-# Usage: desktop_smoke.sh PATH/TO/korvelanth
+# Usage: desktop_smoke.sh PATH/TO/korvelanth FRONTEND_FIXTURES SHOTS
 set -euo pipefail
 
 if [ -z "${DISPLAY:-}" ] || [ -z "${KV_SMOKE_UNDER_XVFB:-}" ]; then
@@ -13,6 +15,9 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${KV_SMOKE_UNDER_XVFB:-}" ]; then
 fi
 
 program=$1
+fixtures=$2
+shots=$3
+mkdir -p "$shots"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,17 +40,37 @@ fail() {
 
 pid=
 window=
+# start [TITLE [ARGS...]]: runs the program and waits for its window titled
+# exactly TITLE (default "Korvelanth").
 start() {
-  "$program" >"$work/stdout" 2>"$work/stderr" &
+  local title=${1:-Korvelanth}
+  [ $# -gt 0 ] && shift
+  "$program" "$@" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   window=
   for _ in $(seq 1 120); do
-    window=$(xdotool search --onlyvisible --name '^Korvelanth$' 2>/dev/null | head -1 || true)
+    window=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || fail "the program exited early: $(cat "$work/stderr")"
     sleep 0.25
   done
-  [ -n "$window" ] || fail "no window titled Korvelanth appeared"
+  [ -n "$window" ] || fail "no window titled $title appeared"
+}
+
+# expect_page_colour SHOT R G B: waits until the middle of the page area shows
+# the colour (each channel within 12), keeping the last screenshot as SHOT.
+expect_page_colour() {
+  local shot=$shots/$1 wanted="$2 $3 $4" got=
+  for _ in $(seq 1 120); do
+    import -window "$window" "$shot"
+    got=$(convert "$shot" -gravity center -crop 1x1+0+20 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:)
+    awk -v got="$got" -v wanted="$wanted" 'BEGIN {
+      split(got, g); split(wanted, w)
+      for (i = 1; i <= 3; i++) if (g[i] - w[i] > 12 || w[i] - g[i] > 12) exit 1
+    }' && return 0
+    sleep 0.5
+  done
+  fail "$1: the page area shows '$got', expected '$wanted'"
 }
 
 # Prints "X Y WIDTH HEIGHT" of the window.
@@ -124,5 +149,14 @@ read -r _ _ width height <<<"$(geometry)"
 close_and_wait
 python3 -c 'import json,sys; json.load(open(sys.argv[1]))["main"]' "$state_file" ||
   fail "the damaged state file was not replaced"
+
+# A launch path opens its book at once. The colours are the first pages of
+# the generated books (make_frontend_fixtures.py); the PDF's is drawn by pdf.js.
+start "Korvelanth - long.cbz" "$fixtures/long.cbz"
+expect_page_colour book.png 20 40 60
+close_and_wait
+start "Korvelanth - book.pdf" "$fixtures/book.pdf"
+expect_page_colour pdf.png 20 40 240
+close_and_wait
 
 echo "desktop smoke: all checks passed"

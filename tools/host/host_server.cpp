@@ -9,8 +9,7 @@
 #include <mutex>
 
 #include "app/common/command_bridge.h"
-#include "app/common/content_type.h"
-#include "app/common/embedded_files.h"
+#include "app/common/front_end_file.h"
 #include "app/common/route.h"
 #include "core/commands/blocking_pool.h"
 #include "tools/host/token.h"
@@ -47,6 +46,9 @@ void send(httplib::Response& response, const shell::HttpReply& reply) {
   response.status = reply.status;
   response.set_content(reinterpret_cast<const char*>(reply.body->data()), reply.body->size(),
                        reply.content_type);
+  if (!reply.content_security_policy.empty()) {
+    response.set_header("Content-Security-Policy", reply.content_security_policy);
+  }
 }
 
 void send_error(httplib::Response& response, int status, std::string_view message) {
@@ -98,7 +100,7 @@ HostServer::HostServer(std::string token) : token_(std::move(token)) {
       send_error(response, 405, "use POST");
       return;
     }
-    serve_file(route.target, response);
+    send(response, shell::front_end_file_reply(route.target));
   });
   server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
     const std::string path = raw_path(request);
@@ -166,20 +168,6 @@ bool HostServer::allowed(const httplib::Request& request, httplib::Response& res
   }
   send_error(response, 403, "forbidden");
   return false;
-}
-
-void HostServer::serve_file(const std::string& path, httplib::Response& response) const {
-  const shell::EmbeddedFile* file = shell::find_embedded_file(path);
-  if (file == nullptr) {
-    send_error(response, 404, "not found");
-    return;
-  }
-  auto bytes = shell::decode_embedded_file(*file);
-  if (!bytes.ok()) {
-    send_error(response, 500, bytes.error());
-    return;
-  }
-  send(response, {200, std::string(shell::content_type_for(path)), share_bytes(std::move(*bytes))});
 }
 
 void HostServer::serve_command(const std::string& name, const httplib::Request& request,

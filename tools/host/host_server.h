@@ -27,7 +27,6 @@ class HostServer {
 
  private:
   bool allowed(const httplib::Request& request, httplib::Response& response) const;
-  void serve_file(const std::string& path, httplib::Response& response) const;
   void serve_command(const std::string& name, const httplib::Request& request,
                      httplib::Response& response);
   void serve_shell(const std::string& name, const httplib::Request& request,
