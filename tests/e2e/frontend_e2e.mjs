@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser, startHost, testApiOf, testEnv } from './harness.mjs';
+import { sessions } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -51,34 +51,7 @@ const visible = (page, id) =>
     return element.getClientRects().length > 0 && getComputedStyle(element).opacity !== '0';
   }, id);
 
-// Every host and browser started, ended also when a check fails, so that
-// none outlives the test.
-const started = [];
-
-// One host with its own records, one browser page on it; `ipc` lists the
-// commands the page sent, with their arguments.
-async function session(work, name, hostArgs = []) {
-  const { host, url } = await startHost(binary, testEnv(work, `records-${name}`), hostArgs);
-  started.push(host);
-  const browser = await launchBrowser(join(work, `browser-${name}`), VIEWPORT);
-  started.push(browser);
-  const page = browser.pages()[0] ?? (await browser.newPage());
-  // Generous: pdf.js and the sanitizer build are slow on a busy machine.
-  page.setDefaultTimeout(60000);
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  const ipc = [];
-  page.on('request', (request) => {
-    const path = new URL(request.url()).pathname;
-    if (path.startsWith('/ipc/')) ipc.push({ name: path.slice(5), args: JSON.parse(request.postData() || '{}') });
-  });
-  const close = async () => {
-    await browser.close();
-    host.kill();
-    assert.deepEqual(errors, [], `page errors in ${name}`);
-  };
-  return { page, url, testApi: testApiOf(url), ipc, close };
-}
+const { session, endAll } = sessions(binary, VIEWPORT);
 
 async function setTitleCalls(testApi) {
   return (await testApi('calls')).filter((c) => c.facility === 'set_title').map((c) => c.args.title);
@@ -275,10 +248,7 @@ async function main() {
     await launchPath(work);
     console.log('frontend e2e: all checks passed');
   } finally {
-    for (const item of started) {
-      if (item.kill) item.kill();
-      else await item.close().catch(() => {});
-    }
+    await endAll();
     rmSync(work, { recursive: true, force: true });
   }
 }

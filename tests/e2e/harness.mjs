@@ -52,3 +52,47 @@ export function launchBrowser(userDataDir, viewport = undefined) {
     ],
   });
 }
+
+// Opens sessions, each one host with its own records and one browser page on
+// it, and ends every host and browser started, also after a failed check.
+// A session's `ipc` lists the commands its page sent, with their arguments;
+// `invoke` sends a command itself.
+export function sessions(binary, viewport) {
+  const started = [];
+  async function session(work, name, hostArgs = []) {
+    const { host, url } = await startHost(binary, testEnv(work, `records-${name}`), hostArgs);
+    started.push(host);
+    const browser = await launchBrowser(join(work, `browser-${name}`), viewport);
+    started.push(browser);
+    const page = browser.pages()[0] ?? (await browser.newPage());
+    // Generous: pdf.js and the sanitizer build are slow on a busy machine.
+    page.setDefaultTimeout(60000);
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error));
+    const ipc = [];
+    page.on('request', (request) => {
+      const path = new URL(request.url()).pathname;
+      if (path.startsWith('/ipc/')) ipc.push({ name: path.slice(5), args: JSON.parse(request.postData() || '{}') });
+    });
+    const { origin, searchParams } = new URL(url);
+    const invoke = (command, args) =>
+      fetch(`${origin}/ipc/${command}`, {
+        method: 'POST',
+        headers: { 'X-Korvelanth-Token': searchParams.get('token') },
+        body: JSON.stringify(args),
+      }).then((r) => r.json());
+    const close = async () => {
+      await browser.close();
+      host.kill();
+      if (errors.length > 0) throw new Error(`page errors in ${name}: ${errors.join('; ')}`);
+    };
+    return { page, url, testApi: testApiOf(url), ipc, invoke, close };
+  }
+  async function endAll() {
+    for (const item of started) {
+      if (item.kill) item.kill();
+      else await item.close().catch(() => {});
+    }
+  }
+  return { session, endAll };
+}

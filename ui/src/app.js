@@ -74,18 +74,19 @@ export function start() {
 
   const menus = createMenus({ state, elements });
   const textReader = createTextReader();
-  const folderTree = createFolderTree();
-  const hooks = {
+  const hooks = {};
+  const folderTree = createFolderTree({ state, storage, hooks });
+  Object.assign(hooks, {
     ...createProgressPill(),
-    ...createShelfStrip(),
-    ...createBookmarkPanel(),
+    ...createShelfStrip({ state, hooks }),
+    ...createBookmarkPanel({ state, hooks }),
     ...folderTree,
-    ...createThumbGrid(),
+    ...createThumbGrid({ state, hooks }),
     ...textReader,
-    ...createNavigator(),
+    ...createNavigator({ state, hooks }),
     ...createInput({ elements }),
     ...menus,
-  };
+  });
   const source = createPageSource(state, async (index) => {
     const image = await decodeImage(await cache.getPageUrl(index));
     return { w: image.naturalWidth, h: image.naturalHeight, animated: false };
@@ -100,7 +101,19 @@ export function start() {
   });
   const view = createPageView({ state, elements, cache, storage, hooks });
   const opener = createOpener({ state, elements, cache, view, hooks });
-  createNavigation();
+  Object.assign(hooks, {
+    ...createNavigation({ state, view }),
+    openPath: opener.openPath,
+    thumbnailBlob: source.thumbnailBlob,
+    applyPan: view.applyPan,
+    displaySize: view.displaySize,
+    viewCanPan: view.viewCanPan,
+    resetZoom: view.resetZoom,
+    setFitMode: view.setFitMode,
+    swallowClick: () => {
+      view.swallowNextClick = true;
+    },
+  });
 
   elements.openBtn.addEventListener('click', () => opener.openFileDialog());
   window.addEventListener('resize', () => {
@@ -118,4 +131,5 @@ export function start() {
   shell.onDragDropEvent(opener.onDrop);
 
   opener.startupFlow();
+  return hooks;
 }
