@@ -62,6 +62,8 @@ export function createThumbGrid({ state, hooks }) {
   }
 
   function buildGrid() {
+    // The menu may open the grid while it is open: its cells go, and their observer.
+    observer?.disconnect();
     area.replaceChildren();
     setThumbSize(Number(slider.value));
     observer = new IntersectionObserver(
