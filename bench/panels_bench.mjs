@@ -75,8 +75,10 @@ async function gridFigures(s, book) {
   const warm = await firstScreen();
   // A steady scroll of 60 px a frame from top to bottom; a frame longer than
   // 1.5 display frames counts as dropped.
-  const scroll = await page.evaluate(async () => {
+  const scrollDown = () => page.evaluate(async () => {
     const area = document.getElementById('grid-scroll');
+    area.scrollTop = 0;
+    await new Promise((r) => requestAnimationFrame(r));
     const frames = [];
     let last = performance.now();
     while (area.scrollTop + area.clientHeight < area.scrollHeight - 1) {
@@ -96,9 +98,27 @@ async function gridFigures(s, book) {
       height: area.scrollHeight,
     };
   });
+  // The browser's own pace on this machine: frames with nothing to do.
+  const idle = await page.evaluate(async () => {
+    const frames = [];
+    let last = performance.now();
+    for (let i = 0; i < 120; i += 1) {
+      await new Promise((r) => requestAnimationFrame(r));
+      const now = performance.now();
+      frames.push(now - last);
+      last = now;
+    }
+    return frames.sort((a, b) => a - b)[60];
+  });
+  const scroll = await scrollDown();
+  // Again once every thumbnail has arrived: the cost of painting alone.
+  await page.waitForFunction(() => document.querySelectorAll('#grid-scroll .cell.loading').length === 0, null, {
+    timeout: 120000,
+  });
+  const loadedScroll = await scrollDown();
   const loads = s.ipc.filter((c) => c.name === 'get_thumbnail').length;
   await page.evaluate(() => document.getElementById('grid-close').click());
-  return { cold, warm, scroll, loads };
+  return { cold, warm, idle, scroll, loadedScroll, loads };
 }
 
 async function treeFigures(s, folder) {
@@ -147,13 +167,13 @@ async function main() {
     const tree = await treeFigures(s, folder);
     await s.close();
     const f = (ms) => `${ms.toFixed(1)} ms`;
+    const frames = (run) =>
+      `${run.frames} frames, ${run.dropped} over 25 ms, median ${f(run.p50)}, p99 ${f(run.p99)}, worst ${f(run.worst)}`;
     console.log(`grid, 800 pages of 1200 × 1800 JPEG, viewport ${VIEWPORT.width} × ${VIEWPORT.height}:`);
     console.log(`  first screen of thumbnails: ${f(grid.cold.ms)} cold (${grid.cold.cells} cells), ${f(grid.warm.ms)} reopened`);
-    console.log(
-      `  scroll top to bottom (${grid.scroll.height} px, 60 px a frame): ${grid.scroll.frames} frames, ` +
-        `${grid.scroll.dropped} over 25 ms, median ${f(grid.scroll.p50)}, p99 ${f(grid.scroll.p99)}, worst ${f(grid.scroll.worst)}`,
-    );
-    console.log(`  thumbnails requested in all: ${grid.loads}`);
+    console.log(`  scroll top to bottom (${grid.scroll.height} px, 60 px a frame): ${frames(grid.scroll)}`);
+    console.log(`  the same with every thumbnail loaded: ${frames(grid.loadedScroll)}`);
+    console.log(`  thumbnails requested in all: ${grid.loads}; an idle frame takes ${f(grid.idle)} (median)`);
     console.log('tree, a folder of 2,000 books:');
     console.log(`  show (list + render): ${f(tree.listed.ms)} for ${tree.listed.rows} rows; cached re-root ${f(tree.cachedMs)}`);
     console.log(`  re-sort and render: ${Object.entries(tree.sorts).map(([k, ms]) => `${k} ${f(ms)}`).join(', ')}`);

@@ -40,6 +40,10 @@ export function createThumbGrid({ state, hooks }) {
       image.src = url;
       image.alt = '';
       image.draggable = false;
+      // Decoded before it joins the page, so that painting a scrolled grid
+      // does not wait for it.
+      await image.decode();
+      if (gridGeneration !== generation) return;
       cell.prepend(image);
       cell.classList.remove('loading');
     } catch (error) {
