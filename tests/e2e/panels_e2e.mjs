@@ -369,7 +369,8 @@ async function thumbnailGrid(work) {
     assert.equal(await thumb(), expected, `${start} stepped by ${step}`);
   }
 
-  // Closing with loads queued: no request follows once the queue drains.
+  // Closing with loads queued (at 100 px some seventy cells are near the
+  // view): no request follows once the queue drains.
   await press(page, '#grid-close');
   await page.evaluate(() => {
     document.getElementById('thumb-size').value = '100';
@@ -377,7 +378,12 @@ async function thumbnailGrid(work) {
   await press(page, '#grid-btn');
   await until(page, async () => running > 0, 'loads to start');
   await press(page, '#grid-close');
+  const atClose = requested.length;
+  // Requests sent just before the close may still be on their way here; the
+  // four running loads are the most that can be.
+  await page.waitForTimeout(400);
   const sent = requested.length;
+  assert.ok(sent - atClose <= 4, `${sent - atClose} requests after the close`);
   await page.waitForTimeout(1200);
   assert.equal(requested.length, sent);
   assert.equal(await page.locator('#grid-scroll .cell').count(), 0);
