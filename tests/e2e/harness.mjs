@@ -59,7 +59,8 @@ export function launchBrowser(userDataDir, viewport = undefined) {
 // Runs `body({ work, session })` in a fresh temporary folder, removed
 // afterwards. `session(name, { records, hostArgs })` starts a host on its
 // records folder (by default its own) and a browser page on it; `ipc` lists
-// the commands the page sent, with their arguments, and `close` fails on any
+// the commands the page sent, with their arguments, `invoke` sends a command
+// itself, and `close` fails on any
 // page error. Every host and browser started is ended also when a check
 // fails, so that none outlives the test; a failure exits with status 1.
 export async function runE2e(title, { binary, viewport }, body) {
@@ -80,12 +81,19 @@ export async function runE2e(title, { binary, viewport }, body) {
       const path = new URL(request.url()).pathname;
       if (path.startsWith('/ipc/')) ipc.push({ name: path.slice(5), args: JSON.parse(request.postData() || '{}') });
     });
+    const { origin, searchParams } = new URL(url);
+    const invoke = (command, args) =>
+      fetch(`${origin}/ipc/${command}`, {
+        method: 'POST',
+        headers: { 'X-Korvelanth-Token': searchParams.get('token') },
+        body: JSON.stringify(args),
+      }).then((r) => r.json());
     const close = async () => {
       await browser.close();
       host.kill();
       assert.deepEqual(errors, [], `page errors in ${name}`);
     };
-    return { page, browser, url, testApi: testApiOf(url), ipc, close };
+    return { page, browser, url, testApi: testApiOf(url), ipc, invoke, close };
   }
   try {
     await body({ work, session });

@@ -81,17 +81,18 @@ export function start() {
 
   const menus = createMenus({ state, elements });
   const textReader = createTextReader();
-  const folderTree = createFolderTree();
-  const hooks = {
+  const hooks = {};
+  const folderTree = createFolderTree({ state, storage, hooks });
+  Object.assign(hooks, {
     ...createProgressPill(),
-    ...createShelfStrip(),
-    ...createBookmarkPanel(),
+    ...createShelfStrip({ state, hooks }),
+    ...createBookmarkPanel({ state, hooks }),
     ...folderTree,
-    ...createThumbGrid(),
+    ...createThumbGrid({ state, hooks }),
     ...textReader,
-    ...createNavigator(),
+    ...createNavigator({ state, hooks }),
     ...menus,
-  };
+  });
   const source = createPageSource(state, async (index) => {
     const image = await decodeImage(await cache.getPageUrl(index));
     return { w: image.naturalWidth, h: image.naturalHeight, animated: false };
@@ -110,6 +111,18 @@ export function start() {
     hooks,
     createNavigation({ state, elements, view, opener }),
     createInput({ state, elements, storage, view, opener, hooks }),
+    {
+      openPath: opener.openPath,
+      thumbnailBlob: source.thumbnailBlob,
+      applyPan: view.applyPan,
+      displaySize: view.displaySize,
+      viewCanPan: view.viewCanPan,
+      resetZoom: view.resetZoom,
+      setFitMode: view.setFitMode,
+      swallowClick: () => {
+        view.swallowNextClick = true;
+      },
+    },
   );
 
   elements.openBtn.addEventListener('click', () => opener.openFileDialog());
@@ -127,4 +140,5 @@ export function start() {
   shell.onDragDropEvent(opener.onDrop);
 
   opener.startupFlow();
+  return hooks;
 }

@@ -6,4 +6,6 @@ import { start } from './app.js';
 export * from './bridge/shell.js';
 export { loadPdfjs } from './services/pdf_loader.js';
 
-start();
+// The components' functions: the browser tests reach through them the actions
+// whose keys and menu items are not under test.
+export const hooks = start();

@@ -318,6 +318,9 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
 
   return Object.assign(view, {
     showCurrentView,
+    applyPan,
+    displaySize: display,
+    viewCanPan: () => canPan(display(), viewerBox()),
     showSinglePage,
     showSpread,
     layoutView,

@@ -1,6 +1,109 @@
-// The shelf strip of favourite books and its add/remove button.
-export function createShelfStrip() {
-  return {
-    refreshShelfButton() {},
-  };
+// The shelf strip of favourite books above the bottom bar, and its button that
+// puts the open book on the shelf or takes it off.
+import * as api from '../bridge/api.js';
+import './shelf_strip.css';
+
+const COVER_PREFIX = 'data:image/jpeg;base64,';
+const ADD_TEXT = 'この本を追加';
+const REMOVE_TEXT = 'この本を本棚から外す';
+
+export function createShelfStrip({ state, hooks }) {
+  const byId = (id) => document.getElementById(id);
+  const strip = byId('shelf');
+  const row = byId('shelf-scroll');
+  const addButton = byId('shelf-add-btn');
+  const bar = byId('bar');
+
+  async function refreshShelfButton() {
+    const { anchor, openGeneration } = state;
+    if (anchor === null) {
+      addButton.disabled = true;
+      addButton.textContent = ADD_TEXT;
+      addButton.classList.remove('remove');
+      return;
+    }
+    addButton.disabled = false;
+    const inShelf = await api.isInShelf(anchor).catch(() => false);
+    if (state.openGeneration !== openGeneration) return;
+    addButton.textContent = inShelf ? REMOVE_TEXT : ADD_TEXT;
+    addButton.classList.toggle('remove', inShelf);
+  }
+
+  async function toggleShelf(open) {
+    state.shelfOpen = open ?? !state.shelfOpen;
+    strip.classList.toggle('hidden', !state.shelfOpen);
+    if (!state.shelfOpen) return;
+    bar.classList.add('show');
+    await loadShelf();
+    refreshShelfButton();
+  }
+
+  function shelfItem(book) {
+    const item = document.createElement('div');
+    item.className = book.exists ? 'shelf-item' : 'shelf-item broken';
+    item.title = book.exists ? book.anchor : `${book.anchor}（見つかりません）`;
+    const cover = document.createElement('img');
+    cover.src = COVER_PREFIX + book.thumbBase64;
+    cover.alt = '';
+    cover.draggable = false;
+    const name = document.createElement('div');
+    name.className = 'shelf-name';
+    name.textContent = book.fileName;
+    const remove = document.createElement('button');
+    remove.className = 'shelf-remove';
+    remove.textContent = '✕';
+    remove.title = '本棚から外す';
+    remove.addEventListener('click', async (event) => {
+      event.stopPropagation();
+      await api.removeFromShelf(book.anchor).catch(() => {});
+      await loadShelf();
+      refreshShelfButton();
+    });
+    item.append(cover, name, remove);
+    if (book.exists) {
+      item.addEventListener('click', () => {
+        toggleShelf(false);
+        hooks.openPath(book.anchor);
+      });
+    }
+    return item;
+  }
+
+  async function loadShelf() {
+    let books;
+    try {
+      books = await api.listShelf();
+    } catch (error) {
+      console.error('本棚の読み込みに失敗:', error);
+      return;
+    }
+    if (books.length === 0) {
+      const empty = document.createElement('p');
+      empty.className = 'shelf-empty';
+      empty.textContent =
+        '本棚は空です。読みたい本を開いて「この本を追加」を押すと、ここに並びます。';
+      row.replaceChildren(empty);
+      return;
+    }
+    row.replaceChildren(...books.map(shelfItem));
+  }
+
+  async function addOrRemoveOpenBook() {
+    const { anchor } = state;
+    if (anchor === null || state.pageCount === 0) return;
+    try {
+      if (await api.isInShelf(anchor)) await api.removeFromShelf(anchor);
+      else await api.addToShelf(anchor, state.pageIndex);
+      await loadShelf();
+      refreshShelfButton();
+    } catch (error) {
+      console.error('本棚の更新に失敗:', error);
+    }
+  }
+
+  byId('shelf-btn').addEventListener('click', () => toggleShelf());
+  byId('shelf-close').addEventListener('click', () => toggleShelf(false));
+  addButton.addEventListener('click', addOrRemoveOpenBook);
+
+  return { toggleShelf, loadShelf, refreshShelfButton };
 }

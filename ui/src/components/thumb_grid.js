@@ -1,8 +1,127 @@
-// The thumbnail grid overlay.
-export function createThumbGrid() {
-  return {
-    openGrid() {},
-    closeGrid() {},
-    stepThumbSize() {},
-  };
+// The thumbnail grid overlay: a numbered cell for every page at once, each
+// thumbnail loaded only once its cell comes near the visible area, never more
+// than four loads at a time, and a click on a cell jumps to its page.
+import { createLoadSlots } from './load_slots.js';
+import './thumb_grid.css';
+
+const LOADS_AT_ONCE = 4;
+const NEAR_MARGIN = '300px';
+
+export function createThumbGrid({ state, hooks }) {
+  const byId = (id) => document.getElementById(id);
+  const grid = byId('grid');
+  const area = byId('grid-scroll');
+  const slider = byId('thumb-size');
+  const slots = createLoadSlots(LOADS_AT_ONCE);
+  let gridGeneration = 0;
+  let observer = null;
+  let gridUrls = [];
+
+  function setThumbSize(px) {
+    area.style.setProperty('--thumb', `${px}px`);
+  }
+
+  function stepThumbSize(delta) {
+    const value = Number(slider.value) + delta;
+    slider.value = String(Math.min(Number(slider.max), Math.max(Number(slider.min), value)));
+    setThumbSize(Number(slider.value));
+  }
+
+  async function loadGridCell(cell, index) {
+    const generation = gridGeneration;
+    await slots.acquire();
+    try {
+      if (gridGeneration !== generation) return;
+      const blob = await hooks.thumbnailBlob(index);
+      if (gridGeneration !== generation) return;
+      const url = URL.createObjectURL(blob);
+      gridUrls.push(url);
+      const image = document.createElement('img');
+      image.src = url;
+      image.alt = '';
+      image.draggable = false;
+      // Decoded before it joins the page, so that painting a scrolled grid
+      // does not wait for it.
+      await image.decode();
+      if (gridGeneration !== generation) return;
+      cell.prepend(image);
+      cell.classList.remove('loading');
+    } catch (error) {
+      console.error('サムネ生成失敗:', index, error);
+      cell.classList.remove('loading');
+    } finally {
+      slots.release();
+    }
+  }
+
+  function gridCell(index) {
+    const cell = document.createElement('div');
+    cell.className = index === state.pageIndex ? 'cell loading current' : 'cell loading';
+    cell.dataset.idx = String(index);
+    const number = document.createElement('div');
+    number.className = 'no';
+    number.textContent = String(index + 1);
+    cell.append(number);
+    return cell;
+  }
+
+  function buildGrid() {
+    // The menu may open the grid while it is open: its cells go, and their observer.
+    observer?.disconnect();
+    area.replaceChildren();
+    setThumbSize(Number(slider.value));
+    observer = new IntersectionObserver(
+      (entries, self) => {
+        for (const entry of entries) {
+          if (!entry.isIntersecting) continue;
+          self.unobserve(entry.target);
+          loadGridCell(entry.target, Number(entry.target.dataset.idx));
+        }
+      },
+      { root: area, rootMargin: NEAR_MARGIN },
+    );
+    const cells = Array.from({ length: state.pageCount }, (_, index) => gridCell(index));
+    area.append(...cells);
+    for (const cell of cells) observer.observe(cell);
+    const current = cells[state.pageIndex];
+    requestAnimationFrame(() => current?.scrollIntoView({ block: 'center' }));
+  }
+
+  function openGrid() {
+    if (state.pageCount === 0) return;
+    state.gridOpen = true;
+    gridGeneration += 1;
+    buildGrid();
+    grid.classList.remove('hidden');
+  }
+
+  function closeGrid() {
+    state.gridOpen = false;
+    gridGeneration += 1;
+    grid.classList.add('hidden');
+    observer?.disconnect();
+    observer = null;
+    for (const url of gridUrls) URL.revokeObjectURL(url);
+    gridUrls = [];
+    area.replaceChildren();
+  }
+
+  function toggleGrid() {
+    if (state.gridOpen) closeGrid();
+    else openGrid();
+  }
+
+  area.addEventListener('click', (event) => {
+    const cell = event.target.closest('.cell');
+    if (!cell || !area.contains(cell)) return;
+    const index = Number(cell.dataset.idx);
+    if (!Number.isFinite(index)) return;
+    hooks.goToPage(index);
+    closeGrid();
+  });
+  slider.addEventListener('input', () => setThumbSize(Number(slider.value)));
+  byId('grid-close').addEventListener('click', closeGrid);
+  byId('grid-btn').addEventListener('click', toggleGrid);
+
+  return { openGrid, closeGrid, toggleGrid, setThumbSize, stepThumbSize };
 }

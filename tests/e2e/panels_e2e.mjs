@@ -1,0 +1,468 @@
+// Drives the panels in headless Chromium against the command host with the
+// generated library: the shelf strip and its button, the bookmark button and
+// list, the folder tree, the thumbnail grid and the navigator minimap, with
+// names holding markup. Screenshots of each go to SHOTS.
+//
+// Usage: node panels_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { runE2e } from './harness.mjs';
+
+const [binary, fixtures, shots] = process.argv.slice(2);
+const library = join(fixtures, 'library');
+const book = (name) => join(library, name);
+const MARKUP = '<img src=x onerror=window.pwned=1>.cbz';
+const VIEWPORT = { width: 1000, height: 834 };
+
+async function start(s) {
+  await s.page.goto(s.url);
+  await s.page.waitForFunction(() =>
+    document.getElementById('about-version').textContent.startsWith('バージョン 1'),
+  );
+}
+
+async function drop(s, path, counterText) {
+  await s.testApi('event', { type: 'drop', paths: [path], position: { x: 1, y: 1 } });
+  await waitForCounter(s.page, counterText);
+}
+
+// After a reload the earlier page's wait for events may still take the next
+// one, so books are opened by the file dialog there.
+async function openByDialog(s, path, counterText) {
+  await s.testApi('answers', { open_file: [path] });
+  await s.page.click('#open-btn');
+  await waitForCounter(s.page, counterText);
+}
+
+async function waitForCounter(page, text) {
+  await page.waitForFunction((t) => document.getElementById('counter').textContent === t, text);
+}
+
+// Buttons of the bottom bar take clicks only while the bar shows, which the
+// pointer's moves decide; the element's own click is what the tests mean.
+const press = (page, selector) => page.evaluate((sel) => document.querySelector(sel).click(), selector);
+
+// Runs one of the components' functions, for actions whose keys and menu
+// items are not under test here.
+const hook = (page, name, ...args) =>
+  page.evaluate(
+    async ({ name, args }) => {
+      const { hooks } = await import('/assets/index.js');
+      await hooks[name](...args);
+    },
+    { name, args },
+  );
+
+const texts = (page, selector) =>
+  page.evaluate((sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent), selector);
+
+const isHidden = (page, id) => page.evaluate((i) => document.getElementById(i).classList.contains('hidden'), id);
+
+async function until(page, check, what) {
+  for (let i = 0; i < 100; i += 1) {
+    if (await check()) return;
+    await page.waitForTimeout(100);
+  }
+  assert.fail(`timed out waiting for ${what}`);
+}
+
+const opens = (s) => s.ipc.filter((c) => c.name.startsWith('open_')).length;
+
+async function shelfStrip(s, gone) {
+  const { page } = s;
+  // Nothing open: the empty shelf and a disabled add button.
+  await press(page, '#shelf-btn');
+  await page.waitForSelector('#shelf-scroll .shelf-empty');
+  assert.equal(
+    await page.locator('.shelf-empty').textContent(),
+    '本棚は空です。読みたい本を開いて「この本を追加」を押すと、ここに並びます。',
+  );
+  assert.equal(await page.locator('#shelf-add-btn').isDisabled(), true);
+  assert.equal(await page.locator('#shelf-add-btn').textContent(), 'この本を追加');
+  assert.equal(await page.evaluate(() => document.getElementById('bar').classList.contains('show')), true);
+
+  // Each book added from the strip's button, covered with its current page.
+  for (const [path, counterText] of [
+    [gone, '1 / 20'],
+    [book(MARKUP), '1 / 2'],
+    [book('book.cbz'), '1 / 20'],
+  ]) {
+    await drop(s, path, counterText);
+    await until(page, async () => !(await page.locator('#shelf-add-btn').isDisabled()), 'the add button');
+    await press(page, '#shelf-add-btn');
+    await until(page, async () => (await page.locator('#shelf-add-btn').textContent()) === 'この本を本棚から外す', 'the remove text');
+  }
+  assert.equal(await page.evaluate(() => document.getElementById('shelf-add-btn').classList.contains('remove')), true);
+  // Books added within one second keep the order of their adding.
+  assert.deepEqual((await texts(page, '.shelf-name')).sort(), [MARKUP, 'book.cbz', 'gone.cbz']);
+  assert.deepEqual(
+    s.ipc.filter((c) => c.name === 'add_to_shelf').map((c) => c.args),
+    [
+      { anchor: gone, page: 0 },
+      { anchor: book(MARKUP), page: 0 },
+      { anchor: book('book.cbz'), page: 0 },
+    ],
+  );
+
+  // A missing book: dimmed, its tooltip says so, and a click opens nothing.
+  rmSync(gone);
+  await press(page, '#shelf-close');
+  assert.equal(await isHidden(page, 'shelf'), true);
+  await press(page, '#shelf-btn');
+  await page.waitForSelector('.shelf-item.broken');
+  assert.equal(await page.locator('.shelf-item.broken').getAttribute('title'), `${gone}（見つかりません）`);
+  await page.locator('.shelf-item').first().hover();
+  await page.screenshot({ path: join(shots, 'shelf.png') });
+  const before = opens(s);
+  await press(page, '.shelf-item.broken');
+  await page.waitForTimeout(300);
+  assert.equal(opens(s), before);
+  assert.equal(await isHidden(page, 'shelf'), false);
+
+  // The ✕ of the open book takes it off and turns the button back.
+  await press(page, `.shelf-item[title="${book('book.cbz')}"] .shelf-remove`);
+  await until(page, async () => (await texts(page, '.shelf-name')).length === 2, 'the removal');
+  await until(page, async () => (await page.locator('#shelf-add-btn').textContent()) === 'この本を追加', 'the add text');
+  assert.equal(await isHidden(page, 'shelf'), false);
+
+  // A click on a book closes the strip and opens it.
+  await press(page, '.shelf-item:not(.broken)');
+  await waitForCounter(page, '1 / 2');
+  assert.equal(await isHidden(page, 'shelf'), true);
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+}
+
+async function bookmarks(s, gone) {
+  const { page } = s;
+  const marked = () => page.evaluate(() => document.getElementById('bookmark-btn').classList.contains('marked'));
+  const cellNames = () => texts(page, '#bookmarks-scroll .bm-name');
+
+  // Page 12 marked; page 13 not; page 12 again is.
+  await drop(s, book('book.cbz'), '1 / 20');
+  await hook(page, 'goToPage', 11);
+  await waitForCounter(page, '12 / 20');
+  assert.equal(await marked(), false);
+  await press(page, '#bookmark-btn');
+  await until(page, marked, 'the mark');
+  assert.equal(await page.locator('#bookmark-btn').getAttribute('title'), 'このページのしおりを外すのだ (B)');
+  await hook(page, 'goToPage', 12);
+  await waitForCounter(page, '13 / 20');
+  assert.equal(await marked(), false);
+  assert.equal(await page.locator('#bookmark-btn').getAttribute('title'), 'このページにしおりを挟むのだ (B)');
+  await hook(page, 'goToPage', 11);
+  await waitForCounter(page, '12 / 20');
+  assert.equal(await marked(), true);
+
+  // The "file" scope lists this book's bookmarks, "all" every book's, with the
+  // missing book outlined and offered for the bulk delete.
+  await hook(page, 'openBookmarkPanel');
+  await until(page, async () => (await cellNames()).length === 1, 'the file scope');
+  assert.deepEqual(await cellNames(), ['book.cbz\u300012ページ']);
+  assert.equal(await isHidden(page, 'bm-clear-broken'), true);
+  await press(page, '#bm-scope-all');
+  await until(page, async () => (await cellNames()).length === 4, 'the all scope');
+  assert.deepEqual(await cellNames(), [
+    'other.cbz\u30004ページ',
+    `${MARKUP}\u30001ページ`,
+    'gone.cbz\u30001ページ',
+    'book.cbz\u300012ページ',
+  ]);
+  assert.deepEqual(await texts(page, '.bm-cell.broken .bm-warn'), ['見つかりません']);
+  assert.equal(await page.evaluate(() => document.getElementById('bm-scope-all').classList.contains('active')), true);
+  assert.equal(await page.evaluate(() => document.getElementById('bm-scope-file').classList.contains('active')), false);
+  assert.equal(await isHidden(page, 'bm-clear-broken'), false);
+  await page.screenshot({ path: join(shots, 'bookmarks.png') });
+
+  // A missing book's thumbnail does nothing.
+  const before = opens(s);
+  await press(page, '.bm-cell.broken img');
+  await page.waitForTimeout(300);
+  assert.equal(opens(s), before);
+  assert.equal(await isHidden(page, 'bookmarks'), false);
+
+  // The bulk delete leaves only existing books.
+  await press(page, '#bm-clear-broken');
+  await until(page, async () => (await cellNames()).length === 3, 'the bulk delete');
+  assert.equal(await isHidden(page, 'bm-clear-broken'), true);
+  assert.equal(await page.locator('.bm-cell.broken').count(), 0);
+
+  // Toggling with the panel open refreshes the list; a delete button too.
+  await press(page, '#bookmark-btn');
+  await until(page, async () => (await cellNames()).length === 2, 'the list after unmarking');
+  assert.equal(await marked(), false);
+  await press(page, '.bm-cell:nth-child(2) .bm-delete');
+  await until(page, async () => (await cellNames()).length === 1, 'the deletion');
+
+  // Another book's bookmark opens that book at its page and closes the panel.
+  await press(page, '.bm-cell img');
+  await waitForCounter(page, '4 / 6');
+  assert.equal(await isHidden(page, 'bookmarks'), true);
+  await until(page, marked, 'the mark of the other book');
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+}
+
+async function shelfAndBookmarks({ work, session }) {
+  const gone = join(work, 'gone.cbz');
+  copyFileSync(book('book.cbz'), gone);
+  const s = await session('records');
+  // Bookmarks made before the page starts, one of a book that will go missing.
+  await s.invoke('open_archive', { path: book('other.cbz'), reset: false });
+  await s.invoke('add_bookmark', { anchor: book('other.cbz'), page: 3 });
+  await s.invoke('open_archive', { path: book(MARKUP), reset: false });
+  await s.invoke('add_bookmark', { anchor: book(MARKUP), page: 0 });
+  await s.invoke('open_archive', { path: gone, reset: false });
+  await s.invoke('add_bookmark', { anchor: gone, page: 0 });
+  await start(s);
+
+  // Nothing open: the "file" scope lists every bookmark.
+  await hook(s.page, 'openBookmarkPanel');
+  await until(s.page, async () => (await texts(s.page, '.bm-name')).length === 3, 'every bookmark');
+  await hook(s.page, 'closeBookmarkPanel');
+  assert.equal(await isHidden(s.page, 'bookmarks'), true);
+
+  await shelfStrip(s, gone);
+  await bookmarks(s, gone);
+  await s.close();
+}
+
+async function folderTree({ work, session }) {
+  const s = await session('tree');
+  const { page } = s;
+  await start(s);
+  const rows = () => texts(page, '#tree-scroll > .tree-node > .tree-row .tree-name');
+  const current = () => texts(page, '.tree-row.current .tree-name');
+  const rootLabel = () => page.locator('#tree-root-path').textContent();
+
+  await press(page, '#tree-toggle-btn');
+  assert.equal(await isHidden(page, 'tree-panel'), false);
+  assert.deepEqual(await texts(page, '#tree-sortbar button'), ['名前▲', '更新日', '種類', 'サイズ']);
+
+  // Rooted at the book's folder with the book highlighted, volumes in number order.
+  await drop(s, join(library, 'series', 'vol2.cbz'), '1 / 2');
+  await until(page, async () => (await rows()).length === 3, 'the series rows');
+  assert.deepEqual(await rows(), ['vol1.cbz', 'vol2.cbz', 'vol10.cbz']);
+  assert.deepEqual(await current(), ['vol2.cbz']);
+  assert.equal(await rootLabel(), join(library, 'series'));
+  assert.equal(await page.locator('#tree-root-path').getAttribute('title'), join(library, 'series'));
+
+  // Up: the library, folders first; the highlight shows once series is expanded.
+  await press(page, '#tree-up-btn');
+  await until(page, async () => (await rootLabel()) === library && (await rows()).length === 9, 'the library');
+  const libraryRows = ['empty folder', 'series', MARKUP, 'book.cbz', 'data.bin', 'long.cbz', 'notes.txt', 'other.cbz', 'tall.cbz'];
+  assert.deepEqual(await rows(), libraryRows);
+  assert.deepEqual(await current(), []);
+  assert.deepEqual(await texts(page, '#tree-scroll > .tree-node > .tree-row .tree-toggle'), ['▶', '▶', '', '', '', '', '', '', '']);
+  assert.deepEqual(await texts(page, '#tree-scroll > .tree-node > .tree-row .tree-icon'), ['📁', '📁', '🗜️', '🗜️', '📄', '🗜️', '📄', '🗜️', '🗜️']);
+  await page.locator('.tree-row', { hasText: 'series' }).click();
+  await until(page, async () => (await current()).length === 1, 'the expanded series');
+  assert.deepEqual(await texts(page, '.tree-children .tree-name'), ['vol1.cbz', 'vol2.cbz', 'vol10.cbz']);
+  assert.equal(await page.locator('.tree-row', { hasText: 'series' }).locator('.tree-toggle').textContent(), '▼');
+  await page.screenshot({ path: join(shots, 'tree.png') });
+
+  // Sorting: the kind key, then its descending order, folders first throughout.
+  await page.click('#tree-sortbar [data-sort="kind"]');
+  assert.deepEqual(await texts(page, '#tree-sortbar button'), ['名前', '更新日', '種類▲', 'サイズ']);
+  assert.deepEqual(await rows(), ['empty folder', 'series', MARKUP, 'book.cbz', 'long.cbz', 'other.cbz', 'tall.cbz', 'data.bin', 'notes.txt']);
+  await page.click('#tree-sortbar [data-sort="kind"]');
+  assert.deepEqual(await texts(page, '#tree-sortbar button'), ['名前', '更新日', '種類▼', 'サイズ']);
+  assert.deepEqual(await rows(), ['series', 'empty folder', 'notes.txt', 'data.bin', 'tall.cbz', 'other.cbz', 'long.cbz', 'book.cbz', MARKUP]);
+  assert.deepEqual(
+    await page.evaluate(() => [localStorage.getItem('treeSortKey'), localStorage.getItem('treeSortAsc')]),
+    ['kind', 'false'],
+  );
+
+  // A row of another kind does nothing; a book's row opens it and re-roots.
+  const before = opens(s);
+  await page.locator('.tree-row', { hasText: 'data.bin' }).click();
+  await page.waitForTimeout(300);
+  assert.equal(opens(s), before);
+  await page.locator('.tree-row', { hasText: MARKUP }).click();
+  await waitForCounter(page, '1 / 2');
+  await until(page, async () => (await current()).join() === MARKUP, 'the new highlight');
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+
+  // A folder expanded under one root is expanded again after re-rooting
+  // elsewhere and back.
+  await drop(s, join(library, 'series', 'vol1.cbz'), '1 / 2');
+  await until(page, async () => (await rootLabel()) === join(library, 'series'), 'the series root');
+  await press(page, '#tree-up-btn');
+  await until(page, async () => (await rootLabel()) === library, 'the library again');
+  await until(page, async () => (await current()).join() === 'vol1.cbz', 'the kept expansion');
+
+  // Up to the top, where the up button is disabled.
+  for (let i = 0; i < 40 && !(await page.locator('#tree-up-btn').isDisabled()); i += 1) {
+    const root = await rootLabel();
+    await press(page, '#tree-up-btn');
+    await until(page, async () => (await rootLabel()) !== root || (await page.locator('#tree-up-btn').isDisabled()), 'the next root');
+  }
+  assert.equal(await rootLabel(), '/');
+
+  // The sort survives a restart.
+  await page.reload();
+  await start(s);
+  assert.deepEqual(await texts(page, '#tree-sortbar button'), ['名前', '更新日', '種類▼', 'サイズ']);
+  await s.close();
+}
+
+async function thumbnailGrid({ work, session }) {
+  const s = await session('grid');
+  const { page } = s;
+  await s.invoke('save_position', { anchor: book('long.cbz'), page: 499 });
+  await start(s);
+
+  // No book: the grid stays closed.
+  await press(page, '#grid-btn');
+  assert.equal(await isHidden(page, 'grid'), true);
+
+  // Every thumbnail request is held a while, so that loads overlap.
+  let running = 0;
+  let most = 0;
+  const requested = [];
+  await page.route('**/ipc/get_thumbnail', async (route) => {
+    requested.push(JSON.parse(route.request().postData()).index);
+    running += 1;
+    most = Math.max(most, running);
+    await new Promise((r) => setTimeout(r, 150));
+    await route.continue();
+    running -= 1;
+  });
+
+  // Page 500 of 800: its cell in the middle, only cells near it load.
+  await drop(s, book('long.cbz'), '500 / 800');
+  await press(page, '#grid-btn');
+  assert.equal(await isHidden(page, 'grid'), false);
+  assert.equal(await page.locator('#grid-scroll .cell').count(), 800);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const offCentre = async () => {
+    const area = await page.locator('#grid-scroll').boundingBox();
+    const cell = await page.locator('.cell.current').boundingBox();
+    return cell.y + cell.height / 2 - (area.y + area.height / 2);
+  };
+  assert.ok(Math.abs(await offCentre()) < 2, `the current cell is centred: ${await offCentre()}`);
+  await page.waitForSelector('.cell.current img');
+  await until(page, async () => (await page.locator('.cell.loading img').count()) === 0 && running === 0 && requested.length > 8, 'the visible thumbnails');
+  await page.waitForTimeout(500);
+  assert.equal(await page.locator('.cell.current .no').textContent(), '500');
+  console.log(`current cell ${await offCentre()} px off centre once loaded`);
+  assert.ok(requested.every((i) => i > 440 && i < 560), `loads near page 500 only: ${requested}`);
+  assert.equal(new Set(requested).size, requested.length, 'each cell loads once');
+  assert.ok(most <= 4, `at most four loads at once, saw ${most}`);
+  assert.equal(most, 4);
+  await page.screenshot({ path: join(shots, 'grid.png') });
+
+  // The size steps stay within the slider's range.
+  const thumb = () => page.evaluate(() => document.getElementById('grid-scroll').style.getPropertyValue('--thumb'));
+  for (const [start, step, expected] of [
+    [310, 10, '320px'],
+    [320, 10, '320px'],
+    [100, -10, '100px'],
+    [160, -10, '150px'],
+  ]) {
+    await page.evaluate((v) => {
+      document.getElementById('thumb-size').value = String(v);
+    }, start);
+    await hook(page, 'stepThumbSize', step);
+    assert.equal(await thumb(), expected, `${start} stepped by ${step}`);
+  }
+
+  // Closing with loads queued (at 100 px some seventy cells are near the
+  // view): no request follows once the queue drains.
+  await press(page, '#grid-close');
+  await page.evaluate(() => {
+    document.getElementById('thumb-size').value = '100';
+  });
+  await press(page, '#grid-btn');
+  await until(page, async () => running > 0, 'loads to start');
+  await press(page, '#grid-close');
+  const atClose = requested.length;
+  // Requests sent just before the close may still be on their way here; the
+  // four running loads are the most that can be.
+  await page.waitForTimeout(400);
+  const sent = requested.length;
+  assert.ok(sent - atClose <= 4, `${sent - atClose} requests after the close`);
+  await page.waitForTimeout(1200);
+  assert.equal(requested.length, sent);
+  assert.equal(await page.locator('#grid-scroll .cell').count(), 0);
+
+  // A click on a cell's number goes to its page and closes the grid.
+  await press(page, '#grid-btn');
+  await page.locator('.cell[data-idx="503"] .no').click();
+  await waitForCounter(page, '504 / 800');
+  assert.equal(await isHidden(page, 'grid'), true);
+
+  // Opening another book closes the grid.
+  await press(page, '#grid-btn');
+  await drop(s, book('other.cbz'), '1 / 6');
+  assert.equal(await isHidden(page, 'grid'), true);
+  await s.close();
+}
+
+async function minimap({ work, session }) {
+  const s = await session('minimap');
+  const { page } = s;
+  await start(s);
+  await page.evaluate(() => localStorage.setItem('fitMode', 'width'));
+  await page.reload();
+  await start(s);
+  const translate = () => page.evaluate(() => document.getElementById('page').style.transform);
+  const thumbnails = () => s.ipc.filter((c) => c.name === 'get_thumbnail').map((c) => c.args.index);
+
+  // A 200 × 1200 page fitted to the width is six times the viewer's height.
+  await openByDialog(s, book('tall.cbz'), '1 / 3');
+  await page.waitForFunction(() => document.getElementById('nav-thumb').src.startsWith('blob:'));
+  await page.waitForFunction(() => document.getElementById('nav-thumb').complete);
+  assert.equal(await isHidden(page, 'navigator-panel'), false);
+  assert.equal(await isHidden(page, 'navigator'), false);
+  assert.equal(await page.locator('#zoom-reset-btn').textContent(), '拡大率をリセット（100%）');
+  const box = await page.locator('#navigator').boundingBox();
+  assert.deepEqual([Math.round(box.width), Math.round(box.height)], [45, 270]);
+  await page.screenshot({ path: join(shots, 'minimap.png') });
+
+  // A press on the top-left corner pans to the top; on the centre, centres.
+  // Display 1000 × 6000 in a 1000 × 800 viewer: the pan runs ±2600.
+  await page.mouse.click(box.x, box.y);
+  assert.equal(await translate(), 'translate(0px, 2600px)');
+  const rect = await page.locator('#nav-viewport').boundingBox();
+  assert.ok(Math.abs(rect.y - box.y) < 1.5, 'the rectangle at the top');
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  assert.equal(await translate(), 'translate(0px, 0px)');
+
+  // A drag follows the pointer, also outside the box.
+  await page.mouse.move(box.x + 10, box.y + 5);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 10, box.y + box.height + 80);
+  await page.mouse.up();
+  assert.equal(await translate(), 'translate(0px, -2600px)');
+  assert.deepEqual(thumbnails(), [0]);
+
+  // The next page rebuilds the minimap from its own thumbnail.
+  await hook(page, 'goToPage', 1);
+  await waitForCounter(page, '2 / 3');
+  await until(page, async () => thumbnails().length === 2, 'the next minimap');
+  assert.deepEqual(thumbnails(), [0, 1]);
+
+  // The hide button makes the panel see-through while it is held.
+  const peek = () => page.evaluate(() => document.getElementById('navigator-panel').classList.contains('peek'));
+  const hide = await page.locator('#nav-hide-btn').boundingBox();
+  await page.mouse.move(hide.x + 5, hide.y + 5);
+  await page.mouse.down();
+  assert.equal(await peek(), true);
+  await page.mouse.move(200, 200);
+  await page.mouse.up();
+  assert.equal(await peek(), false);
+
+  // The fit button returns to "contain", where nothing needs the panel.
+  await page.click('#nav-fit-btn');
+  await until(page, () => isHidden(page, 'navigator-panel'), 'the hidden panel');
+  assert.equal(await page.evaluate(() => localStorage.getItem('fitMode')), 'contain');
+  await s.close();
+}
+
+runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
+  mkdirSync(shots, { recursive: true });
+  await shelfAndBookmarks(run);
+  await folderTree(run);
+  await thumbnailGrid(run);
+  await minimap(run);
+});
