@@ -5,7 +5,7 @@
 //
 // Usage: node panels_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync } from 'node:fs';
+import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { runE2e } from './harness.mjs';
 

@@ -32,8 +32,15 @@ const UI_REGIONS = [
 ];
 const UI_SELECTOR = UI_REGIONS.map((id) => `#${id}`).join(',');
 
-const regionOf = (event) =>
-  event.target instanceof Element ? event.target.closest(UI_SELECTOR) : null;
+// The event's path is fixed when it is dispatched, so a target that an earlier
+// listener removed (a grid cell whose click closed the grid) still counts as
+// inside its region.
+function regionOf(event) {
+  for (const node of event.composedPath()) {
+    if (node instanceof Element && node.matches(UI_SELECTOR)) return node;
+  }
+  return null;
+}
 
 export function isUiTarget(event) {
   return regionOf(event) !== null;
