@@ -34,8 +34,36 @@ const ELEMENT_IDS = [
   'counter',
   'menu',
   'display-menu',
+  'settings-menu',
+  'menu-btn',
+  'display-menu-btn',
+  'settings-menu-btn',
+  'topbar',
+  'bind-toggle',
   'bind-arrow',
+  'cache-custom-radio',
+  'cache-custom-mb',
+  'cache-usage-fill',
+  'cache-usage-text',
+  'help',
+  'help-close',
+  'help-kb-rows',
+  'keybind',
+  'keybind-close',
+  'keybind-reset',
+  'keybind-table',
+  'about',
+  'about-close',
   'about-version',
+  'textview-body',
+  'texts',
+  'texts-close',
+  'texts-list',
+  'texts-reader',
+  'texts-reader-body',
+  'progress',
+  'progress-text',
+  'progress-fill',
   'resume-dialog',
   'resume-name',
   'resume-page',
@@ -74,11 +102,12 @@ export function start() {
   state.keymap = loadKeymap(storage);
   const elements = findElements();
 
-  const menus = createMenus({ state, elements });
-  const textReader = createTextReader();
+  const hooks = {};
+  const menus = createMenus({ state, elements, storage, hooks });
+  const textReader = createTextReader({ state, elements, storage, hooks });
   const folderTree = createFolderTree();
-  const hooks = {
-    ...createProgressPill(),
+  Object.assign(hooks, {
+    ...createProgressPill({ elements }),
     ...createShelfStrip(),
     ...createBookmarkPanel(),
     ...folderTree,
@@ -87,7 +116,7 @@ export function start() {
     ...createNavigator(),
     ...createInput({ elements }),
     ...menus,
-  };
+  });
   const source = createPageSource(state, async (index) => {
     const image = await decodeImage(await cache.getPageUrl(index));
     return { w: image.naturalWidth, h: image.naturalHeight, animated: false };
@@ -102,6 +131,17 @@ export function start() {
   });
   const view = createPageView({ state, elements, cache, storage, hooks });
   const opener = createOpener({ state, elements, cache, view, hooks });
+  Object.assign(hooks, {
+    setCacheBudget: (mb) => cache.setCacheBudget(mb, storage),
+    cacheBytes: cache.cacheBytes,
+    toggleSpread: view.toggleSpread,
+    toggleBind: view.toggleBind,
+    rotateView: view.rotateView,
+    setFitMode: view.setFitMode,
+    openFileDialog: opener.openFileDialog,
+    openFolderDialog: opener.openFolderDialog,
+    chooseEndBehavior: opener.chooseEndBehavior,
+  });
   createNavigation();
 
   elements.openBtn.addEventListener('click', () => opener.openFileDialog());
