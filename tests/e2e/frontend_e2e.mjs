@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser, startHost, testApiOf, testEnv } from './harness.mjs';
+import { endAll, openSession } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -55,30 +55,8 @@ const visible = (page, id) =>
 // none outlives the test.
 const started = [];
 
-// One host with its own records, one browser page on it; `ipc` lists the
-// commands the page sent, with their arguments.
-async function session(work, name, hostArgs = []) {
-  const { host, url } = await startHost(binary, testEnv(work, `records-${name}`), hostArgs);
-  started.push(host);
-  const browser = await launchBrowser(join(work, `browser-${name}`), VIEWPORT);
-  started.push(browser);
-  const page = browser.pages()[0] ?? (await browser.newPage());
-  // Generous: pdf.js and the sanitizer build are slow on a busy machine.
-  page.setDefaultTimeout(60000);
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error));
-  const ipc = [];
-  page.on('request', (request) => {
-    const path = new URL(request.url()).pathname;
-    if (path.startsWith('/ipc/')) ipc.push({ name: path.slice(5), args: JSON.parse(request.postData() || '{}') });
-  });
-  const close = async () => {
-    await browser.close();
-    host.kill();
-    assert.deepEqual(errors, [], `page errors in ${name}`);
-  };
-  return { page, url, testApi: testApiOf(url), ipc, close };
-}
+const session = (work, name, hostArgs = []) =>
+  openSession({ binary, work, name, viewport: VIEWPORT, started, hostArgs });
 
 async function setTitleCalls(testApi) {
   return (await testApi('calls')).filter((c) => c.facility === 'set_title').map((c) => c.args.title);
@@ -275,10 +253,7 @@ async function main() {
     await launchPath(work);
     console.log('frontend e2e: all checks passed');
   } finally {
-    for (const item of started) {
-      if (item.kill) item.kill();
-      else await item.close().catch(() => {});
-    }
+    await endAll(started);
     rmSync(work, { recursive: true, force: true });
   }
 }

@@ -1,5 +1,6 @@
 // What the browser tests share: starting the command host, its test API and
 // headless Chromium (Debian's /usr/bin/chromium).
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
@@ -51,4 +52,38 @@ export function launchBrowser(userDataDir, viewport = undefined) {
       '--no-first-run',
     ],
   });
+}
+
+// One host with its own records and one browser page on it; `ipc` lists the
+// commands the page sent, with their arguments. Host and browser go into
+// `started`, so that the caller ends them also when a check fails.
+export async function openSession({ binary, work, name, viewport, started, hostArgs = [] }) {
+  const { host, url } = await startHost(binary, testEnv(work, `records-${name}`), hostArgs);
+  started.push(host);
+  const browser = await launchBrowser(join(work, `browser-${name}`), viewport);
+  started.push(browser);
+  const page = browser.pages()[0] ?? (await browser.newPage());
+  // Generous: pdf.js and the sanitizer build are slow on a busy machine.
+  page.setDefaultTimeout(60000);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error));
+  const ipc = [];
+  page.on('request', (request) => {
+    const path = new URL(request.url()).pathname;
+    if (path.startsWith('/ipc/')) ipc.push({ name: path.slice(5), args: JSON.parse(request.postData() || '{}') });
+  });
+  const close = async () => {
+    await browser.close();
+    host.kill();
+    assert.deepEqual(errors, [], `page errors in ${name}`);
+  };
+  return { page, url, testApi: testApiOf(url), ipc, close };
+}
+
+// Ends every host and browser in `started`.
+export async function endAll(started) {
+  for (const item of started) {
+    if (item.kill) item.kill();
+    else await item.close().catch(() => {});
+  }
 }
