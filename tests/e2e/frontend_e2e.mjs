@@ -6,10 +6,9 @@
 //
 // Usage: node frontend_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { endAll, openSession } from './harness.mjs';
+import { openSession, runInWorkFolder } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -244,21 +243,10 @@ async function launchPath(work) {
   await s.close();
 }
 
-async function main() {
-  mkdirSync(shots, { recursive: true });
-  const work = mkdtempSync(join(tmpdir(), 'korvelanth-frontend-'));
-  try {
-    await startScreenAndOpening(work);
-    await spreadsAndResume(work);
-    await launchPath(work);
-    console.log('frontend e2e: all checks passed');
-  } finally {
-    await endAll(started);
-    rmSync(work, { recursive: true, force: true });
-  }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+mkdirSync(shots, { recursive: true });
+runInWorkFolder('korvelanth-frontend-', started, async (work) => {
+  await startScreenAndOpening(work);
+  await spreadsAndResume(work);
+  await launchPath(work);
+  console.log('frontend e2e: all checks passed');
 });

@@ -2,7 +2,9 @@
 // headless Chromium (Debian's /usr/bin/chromium).
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -80,10 +82,24 @@ export async function openSession({ binary, work, name, viewport, started, hostA
   return { page, url, testApi: testApiOf(url), ipc, close };
 }
 
-// Ends every host and browser in `started`.
-export async function endAll(started) {
-  for (const item of started) {
-    if (item.kill) item.kill();
-    else await item.close().catch(() => {});
-  }
+// Runs `body(work)` in a fresh temporary folder; afterwards ends every host
+// and browser in `started` and removes the folder, also when `body` fails,
+// which then exits with status 1.
+export function runInWorkFolder(prefix, started, body) {
+  const work = mkdtempSync(join(tmpdir(), prefix));
+  const run = async () => {
+    try {
+      await body(work);
+    } finally {
+      for (const item of started) {
+        if (item.kill) item.kill();
+        else await item.close().catch(() => {});
+      }
+      rmSync(work, { recursive: true, force: true });
+    }
+  };
+  run().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
 }

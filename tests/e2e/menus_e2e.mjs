@@ -5,10 +5,9 @@
 //
 // Usage: node menus_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { endAll, openSession } from './harness.mjs';
+import { openSession, runInWorkFolder } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -512,23 +511,12 @@ async function enclosedTexts(work) {
   await s.close();
 }
 
-async function main() {
-  mkdirSync(shots, { recursive: true });
-  const work = mkdtempSync(join(tmpdir(), 'korvelanth-menus-'));
-  try {
-    for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts]) {
-      const begun = Date.now();
-      await part(work);
-      console.log(`${part.name}: ${Date.now() - begun} ms`);
-    }
-    console.log('menus e2e: all checks passed');
-  } finally {
-    await endAll(started);
-    rmSync(work, { recursive: true, force: true });
+mkdirSync(shots, { recursive: true });
+runInWorkFolder('korvelanth-menus-', started, async (work) => {
+  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts]) {
+    const begun = Date.now();
+    await part(work);
+    console.log(`${part.name}: ${Date.now() - begun} ms`);
   }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+  console.log('menus e2e: all checks passed');
 });
