@@ -90,7 +90,7 @@ async function measure(page, testApi, path) {
       for (let i = 1; i <= turns; i += 1) {
         const index = Math.round((i * (pages - 1)) / turns);
         const begun = performance.now();
-        body.scrollLeft = index * (body.clientWidth + 48);
+        body.style.transform = `translateX(${-index * (body.clientWidth + 48)}px)`;
         counter.textContent = `${index + 1} / ${pages}`;
         seek.value = String(index);
         await frame();

@@ -324,9 +324,9 @@ async function progressPill(work) {
   await s.close();
 }
 
-// Which column of the body the reader shows, from its scroll offset.
+// Which column of the body the reader shows, from its shift.
 const shownColumn = (page) =>
-  page.$eval('#textview-body', (body) => body.scrollLeft / (body.clientWidth + 48));
+  page.$eval('#textview-body', (body) => -new DOMMatrix(getComputedStyle(body).transform).m41 / (body.clientWidth + 48));
 
 // Text books: pagination, the page shown, resizing on the last page, and the
 // Markdown subset in the paged reader.

@@ -14,8 +14,14 @@ export function createTextReader({ state, elements, storage, hooks }) {
 
   const setFontSize = () => textviewBody.style.setProperty('--text-size', `${state.textFontRem}rem`);
 
+  // A transform rather than a scroll offset: the browser then moves what it
+  // has already painted instead of painting the long column strip again.
+  const shiftBody = (px) => {
+    textviewBody.style.transform = px ? `translateX(${-px}px)` : '';
+  };
+
   function showTextPage(index) {
-    textviewBody.scrollLeft = index * (textviewBody.clientWidth + COLUMN_GAP_PX);
+    shiftBody(index * (textviewBody.clientWidth + COLUMN_GAP_PX));
     counter.textContent = `${index + 1} / ${state.pageCount}`;
     seek.value = String(index);
     hooks.updateBookmarkButton();
@@ -24,7 +30,7 @@ export function createTextReader({ state, elements, storage, hooks }) {
   function paginateText() {
     const width = textviewBody.clientWidth;
     if (textview.classList.contains('hidden') || width <= 0) return;
-    textviewBody.scrollLeft = 0;
+    shiftBody(0);
     textviewBody.style.columnWidth = `${width}px`;
     textviewBody.style.columnGap = `${COLUMN_GAP_PX}px`;
     textviewBody.style.columnFill = 'auto';
