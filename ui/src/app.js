@@ -39,8 +39,35 @@ const ELEMENT_IDS = [
   'menu',
   'display-menu',
   'settings-menu',
+  'menu-btn',
+  'display-menu-btn',
+  'settings-menu-btn',
+  'topbar',
+  'bind-toggle',
   'bind-arrow',
+  'cache-custom-radio',
+  'cache-custom-mb',
+  'cache-usage-fill',
+  'cache-usage-text',
+  'help',
+  'help-close',
+  'help-kb-rows',
+  'keybind',
+  'keybind-close',
+  'keybind-reset',
+  'keybind-table',
+  'about',
+  'about-close',
   'about-version',
+  'textview-body',
+  'texts',
+  'texts-close',
+  'texts-list',
+  'texts-reader',
+  'texts-reader-body',
+  'progress',
+  'progress-text',
+  'progress-fill',
   'resume-dialog',
   'resume-name',
   'resume-page',
@@ -79,12 +106,12 @@ export function start() {
   state.keymap = loadKeymap(storage);
   const elements = findElements();
 
-  const menus = createMenus({ state, elements });
-  const textReader = createTextReader();
   const hooks = {};
+  const menus = createMenus({ state, elements, storage, hooks });
+  const textReader = createTextReader({ state, elements, storage, hooks });
   const folderTree = createFolderTree({ state, storage, hooks });
   Object.assign(hooks, {
-    ...createProgressPill(),
+    ...createProgressPill({ elements }),
     ...createShelfStrip({ state, hooks }),
     ...createBookmarkPanel({ state, hooks }),
     ...folderTree,
@@ -113,12 +140,20 @@ export function start() {
     createInput({ state, elements, storage, view, opener, hooks }),
     {
       openPath: opener.openPath,
+      openFileDialog: opener.openFileDialog,
+      openFolderDialog: opener.openFolderDialog,
+      chooseEndBehavior: opener.chooseEndBehavior,
       thumbnailBlob: source.thumbnailBlob,
+      setCacheBudget: (mb) => cache.setCacheBudget(mb, storage),
+      cacheBytes: cache.cacheBytes,
       applyPan: view.applyPan,
       displaySize: view.displaySize,
       viewCanPan: view.viewCanPan,
       resetZoom: view.resetZoom,
       setFitMode: view.setFitMode,
+      toggleSpread: view.toggleSpread,
+      toggleBind: view.toggleBind,
+      rotateView: view.rotateView,
       swallowClick: () => {
         view.swallowNextClick = true;
       },

@@ -254,7 +254,7 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
   }
 
   function markSpreadChoice() {
-    for (const item of displayMenu.querySelectorAll('[data-spread]')) {
+    for (const item of displayMenu.querySelectorAll('[data-act="spread"]')) {
       item.classList.toggle('active', state.spreadMode);
     }
   }

@@ -26,6 +26,23 @@ export function readPrefs(storage) {
   };
 }
 
+// The custom budget field's text as megabytes: empty, 0 or not a number
+// means the default; below the minimum means the minimum. Values between the
+// field's steps are kept.
+export function customBudgetMb(fieldText) {
+  const value = Number(fieldText);
+  const mb = fieldText.trim() === '' || !Number.isFinite(value) || value === 0 ? DEFAULT_CACHE_MB : value;
+  return Math.max(MIN_CACHE_MB, mb);
+}
+
+export const TEXT_FONT_MIN_REM = 0.7;
+export const TEXT_FONT_MAX_REM = 2.4;
+
+// The paged reader's font size after a zoom step, within its limits.
+export function scaledFontRem(rem, factor) {
+  return Math.min(TEXT_FONT_MAX_REM, Math.max(TEXT_FONT_MIN_REM, rem * factor));
+}
+
 export function writePref(storage, key, value) {
   storage.setItem(key, String(value));
 }

@@ -1,0 +1,518 @@
+// Drives the menus, the help, key assignment and about pages, the progress
+// pill, the paged text reader and the enclosed-texts overlay in headless
+// Chromium against the command host, with hostile texts that must stay text.
+// Screenshots of each menu, the pages, a text page and the overlay go to SHOTS.
+//
+// Usage: node menus_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { runE2e } from './harness.mjs';
+
+const [binary, fixtures, shots] = process.argv.slice(2);
+const book = (name) => join(fixtures, name);
+const VIEWPORT = { width: 1000, height: 834 };
+const TOPBAR_PX = 34;
+
+const shown = (page, id) =>
+  page.evaluate((i) => document.getElementById(i).getClientRects().length > 0, id);
+
+const text = (page, selector) => page.locator(selector).textContent();
+
+async function openMenus(page) {
+  return page.evaluate(() =>
+    ['menu', 'display-menu', 'settings-menu'].filter(
+      (id) => !document.getElementById(id).classList.contains('hidden'),
+    ),
+  );
+}
+
+async function waitForCounter(page, pattern) {
+  await page.waitForFunction(
+    (source) => new RegExp(source).test(document.getElementById('counter').textContent),
+    pattern.source,
+  );
+}
+
+const counterPages = async (page) => (await text(page, '#counter')).split(' / ').map(Number);
+
+async function facilityCalls(testApi, facility) {
+  return (await testApi('calls')).filter((c) => c.facility === facility).map((c) => c.args);
+}
+
+// The host keeps only its latest calls, so this looks for the newest one.
+async function waitForOpenedUrl(testApi, href) {
+  const url = new URL(href).href;
+  for (let i = 0; i < 50; i += 1) {
+    if ((await facilityCalls(testApi, 'open_url')).at(-1)?.url === url) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.fail(`${url} was not opened outside`);
+}
+
+async function openByDialog(page, testApi, path) {
+  await testApi('answers', { open_file: [path] });
+  await page.click('#menu-btn');
+  await page.click('#menu [data-act="open"]');
+}
+
+// Opens a text book and resolves once its text is laid out, also when the
+// counter reads as it did for the book before.
+async function openText(page, testApi, path) {
+  const read = page.waitForResponse((r) => r.url().endsWith('/ipc/read_text_file'));
+  await openByDialog(page, testApi, path);
+  await read;
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// Placement, exclusivity, the item rules of each menu, the binding button and
+// the budget controls.
+async function dropdowns({ session }) {
+  const s = await session('dropdowns');
+  const { page, ipc } = s;
+  await page.goto(s.url);
+  await page.waitForFunction(() => document.getElementById('about-version').textContent !== 'バージョン —');
+  assert.deepEqual(await openMenus(page), []);
+
+  // Under its button, 4 px below the top bar.
+  await page.click('#menu-btn');
+  assert.deepEqual(await openMenus(page), ['menu']);
+  const button = await page.locator('#menu-btn').boundingBox();
+  const main = await page.locator('#menu').boundingBox();
+  assert.deepEqual([main.x, main.y], [button.x, TOPBAR_PX + 4]);
+  await page.screenshot({ path: join(shots, 'main-menu.png') });
+
+  // Opening another closes it; a second click on the button closes a menu.
+  await page.click('#display-menu-btn');
+  assert.deepEqual(await openMenus(page), ['display-menu']);
+  await page.screenshot({ path: join(shots, 'display-menu.png') });
+  await page.click('#display-menu-btn');
+  assert.deepEqual(await openMenus(page), []);
+  await page.click('#menu-btn');
+  await page.click('#menu-btn');
+  assert.deepEqual(await openMenus(page), []);
+
+  // The settings menu at the right edge keeps 4 px inside the viewer.
+  await page.click('#settings-menu-btn');
+  assert.deepEqual(await openMenus(page), ['settings-menu']);
+  const settings = await page.locator('#settings-menu').boundingBox();
+  assert.equal(Math.round(settings.x + settings.width), VIEWPORT.width - 4);
+  assert.equal(await text(page, '#cache-usage-text'), '0 / 512 MB');
+  assert.equal(await page.locator('[name="cache-preset"][data-mb="512"]').isChecked(), true);
+  assert.equal(await page.locator('#cache-custom-mb').inputValue(), '512');
+  await page.screenshot({ path: join(shots, 'settings-menu.png') });
+
+  // The budget: a preset, then the custom field's rules; the menu stays open.
+  const storedMb = () => page.evaluate(() => localStorage.getItem('cacheMb'));
+  await page.click('[name="cache-preset"][data-mb="256"]');
+  assert.equal(await storedMb(), '256');
+  assert.equal(await text(page, '#cache-usage-text'), '0 / 256 MB');
+  await page.fill('#cache-custom-mb', '10');
+  await page.locator('#cache-custom-mb').dispatchEvent('change');
+  assert.equal(await storedMb(), '256', 'the field does nothing while a preset is checked');
+  await page.click('#cache-custom-radio');
+  assert.equal(await storedMb(), '64');
+  assert.equal(await page.locator('#cache-custom-mb').inputValue(), '64');
+  for (const [typed, mb] of [['', '512'], ['300', '300'], ['0', '512'], ['20000', '20000']]) {
+    await page.fill('#cache-custom-mb', typed);
+    await page.locator('#cache-custom-mb').press('Tab');
+    assert.equal(await storedMb(), mb, `typed ${JSON.stringify(typed)}`);
+    assert.equal(await page.locator('#cache-custom-mb').inputValue(), mb);
+  }
+  assert.equal(await text(page, '#cache-usage-text'), '0 / 20000 MB');
+  assert.deepEqual(await openMenus(page), ['settings-menu']);
+
+  // A stored budget of no preset checks the custom radio with its value.
+  await page.evaluate(() => localStorage.setItem('cacheMb', '300'));
+  await page.reload();
+  assert.equal(await page.locator('#cache-custom-radio').isChecked(), true);
+  assert.equal(await page.locator('#cache-custom-mb').inputValue(), '300');
+
+  // The end of book: the choice is marked and sent, and the menu stays open.
+  await page.click('#menu-btn');
+  await page.click('#menu [data-end="next"]');
+  assert.deepEqual(await openMenus(page), ['menu']);
+  assert.deepEqual(
+    await page.$$eval('#menu [data-end]', (items) => items.map((i) => i.classList.contains('active'))),
+    [false, true],
+  );
+  assert.deepEqual(ipc.filter((c) => c.name === 'set_end_behavior').at(-1).args, { mode: 'next' });
+  // A separator or a label does nothing and leaves the menu open.
+  await page.click('#menu .menu-label');
+  assert.deepEqual(await openMenus(page), ['menu']);
+
+  // The display menu stays open after each choice and marks it.
+  await page.click('#display-menu-btn');
+  await page.click('#display-menu [data-fit="width"]');
+  await page.click('#display-menu [data-act="spread"]');
+  await page.click('#display-menu [data-act="rotate"]');
+  assert.deepEqual(await openMenus(page), ['display-menu']);
+  assert.deepEqual(await page.$$eval('#display-menu .active', (items) => items.map((i) => i.textContent)), [
+    '見開き表示 (D)',
+    '幅に合わせる',
+  ]);
+  assert.deepEqual(
+    await page.evaluate(() => ['fitMode', 'spreadMode', 'rotation'].map((k) => localStorage.getItem(k))),
+    ['width', 'true', '90'],
+  );
+
+  // The binding button: the arrow and the tooltip follow each toggle.
+  const bind = () =>
+    page.evaluate(() => [document.getElementById('bind-arrow').textContent, document.getElementById('bind-toggle').title]);
+  assert.deepEqual(await bind(), ['◀', '綴じ方向を切り替え（現在：右綴じ）']);
+  await page.click('#bind-toggle');
+  assert.deepEqual(await bind(), ['▶', '綴じ方向を切り替え（現在：左綴じ）']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('bindMode')), 'ltr');
+
+  // With a book open, the usage line counts the cached pages (a few small
+  // ones: a sliver of the fill, 0 whole megabytes).
+  await page.click('#display-menu [data-act="spread"]');
+  await openByDialog(page, s.testApi, book('thumbs.cbz'));
+  await waitForCounter(page, /^1 \/ 30$/);
+  assert.deepEqual(await openMenus(page), []);
+  await page.waitForTimeout(800);
+  await page.click('#settings-menu-btn');
+  assert.equal(await text(page, '#cache-usage-text'), '0 / 300 MB');
+  const fill = await page.$eval('#cache-usage-fill', (f) => parseFloat(f.style.width));
+  assert.ok(fill > 0 && fill < 1, `fill ${fill}%`);
+  await s.close();
+}
+
+// The help, key assignment and about pages.
+async function pages({ session }) {
+  const s = await session('pages');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  await page.evaluate(() =>
+    localStorage.setItem('keymap', JSON.stringify({ prev: { key: '' }, next: { key: 'PageDown' } })),
+  );
+  await page.reload();
+
+  const helpRows = () =>
+    page.$$eval('#help-kb-rows tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+  await page.click('#settings-menu-btn');
+  await page.click('#settings-menu [data-act="help"]');
+  assert.deepEqual(await openMenus(page), []);
+  assert.equal(await shown(page, 'help'), true);
+  const rows = await helpRows();
+  assert.equal(rows.length, 14);
+  assert.deepEqual(rows.slice(0, 3), [
+    ['未設定', '1ページ前'],
+    ['PageDown', '1ページ次'],
+    ['Home', '先頭ページへ'],
+  ]);
+  assert.deepEqual(rows[11], ['Ctrl+B', 'しおり一覧']);
+  const columns = () =>
+    page.$eval('.help-grid', (grid) => getComputedStyle(grid).gridTemplateColumns.split(' ').length);
+  assert.equal(await columns(), 2);
+  await page.screenshot({ path: join(shots, 'help.png') });
+  await page.setViewportSize({ width: 700, height: 834 });
+  assert.equal(await columns(), 1);
+  await page.screenshot({ path: join(shots, 'help-narrow.png') });
+  await page.setViewportSize(VIEWPORT);
+  await page.click('#help-close');
+  assert.equal(await shown(page, 'help'), false);
+
+  // One waiting row at a time; the wait moves with the button pressed.
+  await page.click('#settings-menu-btn');
+  await page.click('#settings-menu [data-act="keybind"]');
+  const keybindRows = () =>
+    page.$$eval('#keybind-table tr', (trs) =>
+      trs.map((tr) => {
+        const key = tr.querySelector('.keybind-key');
+        const button = tr.querySelector('.keybind-change-btn');
+        return [tr.cells[0].textContent, key.textContent, key.classList.contains('unset'), button.textContent, button.classList.contains('waiting')];
+      }),
+    );
+  let table = await keybindRows();
+  assert.equal(table.length, 14);
+  assert.deepEqual(table[0], ['1ページ前', '未設定', true, '変更', false]);
+  assert.deepEqual(table[1], ['1ページ次', 'PageDown', false, '変更', false]);
+  await page.click('#keybind-table tr:nth-child(1) .keybind-change-btn');
+  await page.click('#keybind-table tr:nth-child(3) .keybind-change-btn');
+  table = await keybindRows();
+  assert.deepEqual(table.filter((row) => row[4]).map((row) => row[0]), ['先頭ページへ']);
+  assert.deepEqual(table[2], ['先頭ページへ', 'キーを押してください…', false, 'キャンセル', true]);
+  await page.screenshot({ path: join(shots, 'keybind.png') });
+  await page.click('#keybind-table tr:nth-child(3) .keybind-change-btn');
+  assert.deepEqual((await keybindRows()).filter((row) => row[4]), []);
+
+  // Reset: the defaults, stored, and the help page follows.
+  await page.click('#keybind-table tr:nth-child(2) .keybind-change-btn');
+  await page.click('#keybind-reset');
+  table = await keybindRows();
+  assert.deepEqual(table.slice(0, 2).map((row) => row.slice(1)), [
+    ['←', false, '変更', false],
+    ['→', false, '変更', false],
+  ]);
+  const keymap = JSON.parse(await page.evaluate(() => localStorage.getItem('keymap')));
+  assert.deepEqual([keymap.prev, keymap.next, keymap.bookmarksList], [{ key: 'ArrowLeft' }, { key: 'ArrowRight' }, { key: 'b', ctrl: true }]);
+  await page.click('#keybind-close');
+  assert.equal(await shown(page, 'keybind'), false);
+  await page.click('#settings-menu-btn');
+  await page.click('#settings-menu [data-act="help"]');
+  assert.deepEqual((await helpRows()).slice(0, 2), [
+    ['←', '1ページ前'],
+    ['→', '1ページ次'],
+  ]);
+  await page.click('#help-close');
+
+  // About: the version, and a link opens outside the program.
+  await page.click('#settings-menu-btn');
+  await page.click('#settings-menu [data-act="about"]');
+  assert.equal(await shown(page, 'about'), true);
+  assert.match(await text(page, '#about-version'), /^バージョン \d/);
+  await page.screenshot({ path: join(shots, 'about.png') });
+  const before = page.url();
+  const link = page.locator('#about-scroll a[href^="https"]').first();
+  await link.click();
+  await waitForOpenedUrl(testApi, await link.getAttribute('href'));
+  assert.equal(page.url(), before);
+  await page.click('#about-close');
+  assert.equal(await shown(page, 'about'), false);
+  await s.close();
+}
+
+// The pill during a real thumbnail job: it counts, then hides; it waits while
+// the job reports no total and hides when a request fails.
+async function progressPill({ session }) {
+  const s = await session('progress');
+  const { page, testApi, ipc } = s;
+  await page.goto(s.url);
+  const seen = [];
+  page.on('response', async (response) => {
+    if (response.url().endsWith('/ipc/get_thumb_progress') && response.ok()) seen.push(await response.json());
+  });
+  await openByDialog(page, testApi, book('thumbs.cbz'));
+  await page.waitForFunction(() => /^画像を準備中… \d+ \/ 30$/.test(document.getElementById('progress-text').textContent));
+  await page.screenshot({ path: join(shots, 'progress.png') });
+  const fill = await page.$eval('#progress-fill', (f) => f.style.width);
+  assert.match(fill, /^\d+%$/);
+  await page.waitForSelector('#progress', { state: 'hidden', timeout: 120000 });
+  assert.ok(seen.length >= 2, `polled ${seen.length} times`);
+  assert.deepEqual(seen.at(-1), { completed: 30, total: 30 });
+  assert.ok(seen.some((c) => c.completed < c.total), 'saw the job running');
+  const polls = ipc.filter((c) => c.name === 'get_thumb_progress').length;
+  await page.waitForTimeout(1200);
+  assert.equal(ipc.filter((c) => c.name === 'get_thumb_progress').length, polls, 'the poll stopped');
+
+  // No total yet: the pill waits; then a failing request hides it.
+  await page.route('**/ipc/get_thumb_progress', (route) =>
+    route.fulfill({ contentType: 'application/json', body: '{"completed":0,"total":0}' }),
+  );
+  await openByDialog(page, testApi, book('plain.cbz'));
+  await waitForCounter(page, /^1 \/ 2$/);
+  await page.waitForTimeout(1500);
+  assert.equal(await shown(page, 'progress'), true);
+  assert.equal(await text(page, '#progress-text'), '画像を準備中…');
+  await page.unroute('**/ipc/get_thumb_progress');
+  await page.route('**/ipc/get_thumb_progress', (route) => route.fulfill({ status: 500, body: 'no job' }));
+  await page.waitForSelector('#progress', { state: 'hidden' });
+  await page.unroute('**/ipc/get_thumb_progress');
+
+  // A text open stops the poll without starting one.
+  await page.route('**/ipc/get_thumb_progress', (route) =>
+    route.fulfill({ contentType: 'application/json', body: '{"completed":0,"total":0}' }),
+  );
+  await openByDialog(page, testApi, book('plain.cbz'));
+  await page.waitForSelector('#progress', { state: 'visible' });
+  await openByDialog(page, testApi, book('story.txt'));
+  await page.waitForSelector('#progress', { state: 'hidden' });
+  await s.close();
+}
+
+// Which column of the body the reader shows, from its shift.
+const shownColumn = (page) =>
+  page.$eval('#textview-body', (body) => -new DOMMatrix(getComputedStyle(body).transform).m41 / (body.clientWidth + 48));
+
+// Text books: pagination, the page shown, resizing on the last page, and the
+// Markdown subset in the paged reader.
+async function textBooks({ session }) {
+  const s = await session('text');
+  const { page, testApi } = s;
+  const { origin, searchParams } = new URL(s.url);
+  const invoke = (name, args) =>
+    fetch(`${origin}/ipc/${name}`, {
+      method: 'POST',
+      headers: { 'X-Korvelanth-Token': searchParams.get('token') },
+      body: JSON.stringify(args),
+    });
+  await page.goto(s.url);
+
+  await openByDialog(page, testApi, book('story.txt'));
+  await waitForCounter(page, /^1 \/ \d+$/);
+  assert.equal(await shown(page, 'textview'), true);
+  assert.equal(await shown(page, 'page'), false);
+  const [, storyPages] = await counterPages(page);
+  assert.ok(storyPages >= 3, `story.txt has ${storyPages} pages`);
+  assert.equal(await page.locator('#seek').getAttribute('max'), String(storyPages - 1));
+  assert.equal(await page.$$eval('#textview-body p', (ps) => ps.length), 60);
+  await page.screenshot({ path: join(shots, 'text-page.png') });
+
+  // Markdown: its blocks, laid out in columns as wide as the reader.
+  await openByDialog(page, testApi, book('guide.md'));
+  await page.waitForSelector('#textview-body h2');
+  const [, guidePages] = await counterPages(page);
+  assert.ok(guidePages >= 3, `guide.md has ${guidePages} pages`);
+  assert.deepEqual(
+    await page.$eval('#textview-body', (body) =>
+      ['h2', 'strong', 'em', 'code', 'ul', 'ol', 'blockquote', 'hr', 'a'].map((tag) => body.querySelectorAll(tag).length),
+    ),
+    [25, 75, 75, 75, 25, 25, 25, 25, 75],
+  );
+  const layout = await page.$eval('#textview-body', (body) => {
+    const style = getComputedStyle(body);
+    return [style.columnWidth, style.columnGap, style.columnFill, `${body.clientWidth}px`];
+  });
+  assert.deepEqual(layout.slice(1, 3), ['48px', 'auto']);
+  assert.equal(layout[0], layout[3]);
+  await page.screenshot({ path: join(shots, 'markdown-page.png') });
+
+  // A saved position opens that page, and only that column is in view.
+  await invoke('save_position', { anchor: book('guide.md'), page: 2 });
+  await openByDialog(page, testApi, book('guide.md'));
+  await waitForCounter(page, new RegExp(`^3 / ${guidePages}$`));
+  assert.equal(await shownColumn(page), 2);
+  await page.screenshot({ path: join(shots, 'markdown-page-3.png') });
+
+  // On the last page, a wider window keeps the (new) last page.
+  await page.setViewportSize({ width: 700, height: 600 });
+  await invoke('save_position', { anchor: book('story.txt'), page: 999 });
+  await openByDialog(page, testApi, book('story.txt'));
+  await page.waitForFunction(() => {
+    const [index, count] = document.getElementById('counter').textContent.split(' / ');
+    return count && index === count;
+  });
+  const [narrowLast] = await counterPages(page);
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.waitForFunction((before) => {
+    const [index, count] = document.getElementById('counter').textContent.split(' / ').map(Number);
+    return count < before && index === count;
+  }, narrowLast);
+  const [wideLast] = await counterPages(page);
+  assert.equal(await shownColumn(page), wideLast - 1);
+  assert.equal(await page.locator('#seek').getAttribute('max'), String(wideLast - 1));
+  await page.setViewportSize(VIEWPORT);
+
+  // An empty text book has one page.
+  await openText(page, testApi, book('empty.txt'));
+  await waitForCounter(page, /^1 \/ 1$/);
+  await s.close();
+}
+
+// Nothing of a hostile text runs, loads or navigates; its one http(s) link
+// opens outside the program.
+async function assertInert(page, testApi, container, what) {
+  const found = await page.$eval(container, (root) => ({
+    elements: [...root.querySelectorAll('script, img, iframe, svg, [onerror], [onload], [onclick], [onmouseover]')].length,
+    links: [...root.querySelectorAll('a')].map((a) => [a.getAttribute('href'), a.target, a.rel]),
+    text: root.textContent,
+  }));
+  assert.equal(found.elements, 0, `${what}: markup from the text`);
+  assert.ok(found.text.includes("<script>window.pwned = 'script'</script>"), `${what}: tags shown as text`);
+  assert.ok(found.text.includes('&lt;b&gt;entity&lt;/b&gt; &amp; &#60;i&#62;'), `${what}: entities shown as written`);
+  for (const [href, target, rel] of found.links) {
+    assert.match(href, /^https:\/\/example\.org\//, `${what}: link ${href}`);
+    assert.deepEqual([target, rel], ['_blank', 'noopener noreferrer']);
+  }
+  const before = page.url();
+  for (const link of await page.$$(`${container} a`)) {
+    await link.click();
+    await waitForOpenedUrl(testApi, await link.getAttribute('href'));
+  }
+  await page.waitForTimeout(300);
+  assert.equal(page.url(), before, `${what}: navigated`);
+  assert.equal(await page.evaluate(() => window.pwned), undefined, `${what}: script ran`);
+  return found.links.length;
+}
+
+async function hostileTexts({ session }) {
+  const s = await session('hostile');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  await openText(page, testApi, book('hostile.md'));
+  await waitForCounter(page, /^1 \/ 1$/);
+  assert.equal(await assertInert(page, testApi, '#textview-body', 'hostile.md'), 2);
+  await openText(page, testApi, book('hostile.txt'));
+  await waitForCounter(page, /^1 \/ 1$/);
+  assert.equal(await assertInert(page, testApi, '#textview-body', 'hostile.txt'), 0);
+  await openByDialog(page, testApi, book('notes.cbz'));
+  await waitForCounter(page, /^1 \/ 3$/);
+  await page.click('#menu-btn');
+  await page.click('#menu [data-act="texts"]');
+  await page.click('#texts-list button:has-text("hostile.md")');
+  await page.waitForSelector('#texts-reader', { state: 'visible' });
+  assert.equal(await assertInert(page, testApi, '#texts-reader-body', 'enclosed hostile.md'), 2);
+  await s.close();
+}
+
+// The enclosed-texts overlay: the list, a Shift_JIS text, Markdown by an
+// upper-case name, stepping back, and a book without texts.
+async function enclosedTexts({ session }) {
+  const s = await session('texts');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  const openOverlay = async () => {
+    await page.click('#menu-btn');
+    await page.click('#menu [data-act="texts"]');
+    assert.deepEqual(await openMenus(page), []);
+    assert.equal(await shown(page, 'texts'), true);
+  };
+  const names = () => page.$$eval('#texts-list button', (buttons) => buttons.map((b) => b.textContent));
+
+  await openByDialog(page, testApi, book('notes.cbz'));
+  await waitForCounter(page, /^1 \/ 3$/);
+  await openOverlay();
+  await page.waitForSelector('#texts-list button');
+  assert.deepEqual((await names()).sort(), ['GUIDE.MD', 'hostile.md', 'readme.txt']);
+  await page.screenshot({ path: join(shots, 'texts-list.png') });
+
+  await page.click('#texts-list button:has-text("readme.txt")');
+  await page.waitForSelector('#texts-reader', { state: 'visible' });
+  assert.equal(await shown(page, 'texts-list'), false);
+  assert.deepEqual(await page.$$eval('#texts-reader-body p', (ps) => ps.map((p) => p.innerHTML)), [
+    'これはシフトJISのテキストです。',
+    '漢字とカナ：表示確認<br>二行目',
+  ]);
+  await page.screenshot({ path: join(shots, 'texts-reader.png') });
+
+  // Back to the list, which is not fetched again.
+  const listed = s.ipc.filter((c) => c.name === 'list_archive_texts').length;
+  await page.click('#texts-close');
+  assert.equal(await shown(page, 'texts-list'), true);
+  assert.equal(await shown(page, 'texts-reader'), false);
+  assert.equal(s.ipc.filter((c) => c.name === 'list_archive_texts').length, listed);
+  await page.click('#texts-list button:has-text("GUIDE.MD")');
+  await page.waitForSelector('#texts-reader-body h1');
+  assert.equal(await page.$eval('#texts-reader-body', (b) => b.innerHTML), '<h1>ガイド</h1><ul><li><strong>太字</strong> の項目</li></ul>');
+  await page.click('#texts-close');
+  await page.click('#texts-close');
+  assert.equal(await shown(page, 'texts'), false);
+
+  // A text book leaves the core's book as it was: its texts are still listed.
+  await openByDialog(page, testApi, book('story.txt'));
+  await waitForCounter(page, /^1 \/ \d+$/);
+  await openOverlay();
+  await page.waitForSelector('#texts-list button');
+  assert.equal((await names()).length, 3);
+  await page.click('#texts-close');
+
+  // A book without texts says so.
+  await openByDialog(page, testApi, book('plain.cbz'));
+  await waitForCounter(page, /^1 \/ 2$/);
+  await openOverlay();
+  await page.waitForSelector('#texts-list .texts-empty');
+  assert.equal(await text(page, '#texts-list'), 'このファイルにテキストは含まれていません。');
+  await page.click('#texts-close');
+  assert.equal(await shown(page, 'texts'), false);
+  await s.close();
+}
+
+runE2e('menus', { binary, viewport: VIEWPORT }, async (run) => {
+  mkdirSync(shots, { recursive: true });
+  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts]) {
+    const begun = Date.now();
+    await part(run);
+    console.log(`${part.name}: ${Date.now() - begun} ms`);
+  }
+});
