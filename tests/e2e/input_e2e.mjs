@@ -314,7 +314,13 @@ async function positionSaving(session) {
   await waitForCounter(page, '1 / 12');
   await page.waitForTimeout(700);
   assert.equal(ipc.filter((c) => c.name === 'save_position').length, 0, 'an open saves nothing');
-  for (let i = 0; i < 10; i += 1) await page.keyboard.press('ArrowRight');
+  // Sent within one task, so that a busy machine cannot stretch the burst
+  // past the save delay.
+  await page.evaluate(() => {
+    for (let i = 0; i < 10; i += 1) {
+      document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true, cancelable: true }));
+    }
+  });
   await waitForCounter(page, '11 / 12');
   await page.waitForTimeout(900);
   assert.deepEqual(
