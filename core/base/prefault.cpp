@@ -19,7 +19,7 @@ void prefault_for_write(std::uint8_t* data, std::size_t size) {
   const std::uintptr_t end = (start + size) & ~(page - 1);
   if (end <= first || end - first < kLeastPages * page) return;
   // Older kernels refuse the advice; the pages then fault one by one as before.
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  ::madvise(data + (first - start), end - first, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)size;
