@@ -128,28 +128,84 @@ Result<ImageHeader> read_image_header(std::span<const std::uint8_t> data) {
   }
 }
 
-Result<RgbImage> decode_rgb(std::span<const std::uint8_t> data, PixelSize at_least) {
-  if (looks_like_bmp(data)) {
-    auto header = read_bmp_header(data);
-    if (!header) return std::move(header).take_error();
-    if (Status size = check_decoded_size(header->width, header->height, 4); !size) {
-      return std::move(size).take_error();
-    }
-    return decode_bmp(data);
+namespace {
+
+Result<RgbImage> decode_bmp_checked(std::span<const std::uint8_t> data) {
+  auto header = read_bmp_header(data);
+  if (!header) return std::move(header).take_error();
+  if (Status size = check_decoded_size(header->width, header->height, 4); !size) {
+    return std::move(size).take_error();
   }
+  return decode_bmp(data);
+}
+
+// The page as 8-bit RGB, lazily, at a reduced scale covering `at_least` where
+// the format allows; checked against the decode limit from its header.
+Result<VImage> rgb_pipeline(std::span<const std::uint8_t> data, PixelSize at_least) {
   if (const std::string& failure = ensure_vips(); !failure.empty()) return Err(failure);
   auto loader = loader_of(data);
   if (!loader) return std::move(loader).take_error();
-  try {
-    VImage full = load(*loader, data, load_options());
-    if (Status size = check_decoded_size(
-            static_cast<std::uint64_t>(full.width()), static_cast<std::uint64_t>(full.height()),
-            static_cast<std::uint64_t>(full.bands()) * vips_format_sizeof(full.format()));
-        !size) {
-      return std::move(size).take_error();
+  VImage full = load(*loader, data, load_options());
+  if (Status size = check_decoded_size(
+          static_cast<std::uint64_t>(full.width()), static_cast<std::uint64_t>(full.height()),
+          static_cast<std::uint64_t>(full.bands()) * vips_format_sizeof(full.format()));
+      !size) {
+    return std::move(size).take_error();
+  }
+  return to_rgb8(load(*loader, data, reduced_load_options(*loader, full, at_least)));
+}
+
+// Rows per request to the pipeline: enough to keep the per-request cost low,
+// few enough that a strip stays in the processor's cache.
+constexpr int kStripRows = 16;
+
+// Feeds `image` to `resampler` from the top, one strip of rows at a time.
+Status feed_rows(const VImage& image, RowResampler& resampler) {
+  std::unique_ptr<VipsRegion, void (*)(VipsRegion*)> region(
+      vips_region_new(image.get_image()), [](VipsRegion* r) { g_object_unref(r); });
+  if (image.bands() != 3 || image.format() != VIPS_FORMAT_UCHAR) {
+    return Err("decoded image is not 8-bit RGB: " + std::to_string(image.bands()) + " bands");
+  }
+  for (int top = 0; top < image.height(); top += kStripRows) {
+    VipsRect strip{0, top, image.width(), std::min(kStripRows, image.height() - top)};
+    if (vips_region_prepare(region.get(), &strip) != 0) return Err(take_vips_error());
+    for (int y = top; y < top + strip.height; ++y) {
+      resampler.push_row(reinterpret_cast<const std::uint8_t*>(  // NOLINT: the region's bytes
+          VIPS_REGION_ADDR(region.get(), 0, y)));
     }
-    VImage image = load(*loader, data, reduced_load_options(*loader, full, at_least));
-    return copy_pixels(to_rgb8(image));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<RgbImage> decode_rgb(std::span<const std::uint8_t> data, PixelSize at_least) {
+  if (looks_like_bmp(data)) return decode_bmp_checked(data);
+  try {
+    auto image = rgb_pipeline(data, at_least);
+    if (!image) return std::move(image).take_error();
+    return copy_pixels(*image);
+  } catch (const vips::VError& error) {
+    return Err(vips_error_text(error));
+  }
+}
+
+Result<RgbImage> decode_resampled(std::span<const std::uint8_t> data, PixelSize at_least,
+                                  PixelSize size, ResampleFilter filter) {
+  if (looks_like_bmp(data)) {
+    auto decoded = decode_bmp_checked(data);
+    if (!decoded) return std::move(decoded).take_error();
+    return resample(*decoded, size.width, size.height, filter);
+  }
+  try {
+    auto image = rgb_pipeline(data, at_least);
+    if (!image) return std::move(image).take_error();
+    auto resampler = RowResampler::create(static_cast<std::uint32_t>(image->width()),
+                                          static_cast<std::uint32_t>(image->height()), size.width,
+                                          size.height, filter);
+    if (!resampler) return std::move(resampler).take_error();
+    if (Status fed = feed_rows(*image, *resampler); !fed) return std::move(fed).take_error();
+    return std::move(*resampler).take();
   } catch (const vips::VError& error) {
     return Err(vips_error_text(error));
   }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/base/result.h"
+#include "core/imaging/resample.h"
 #include "core/imaging/rgb_image.h"
 
 namespace kv {
@@ -35,5 +36,11 @@ struct PixelSize {
   std::uint32_t height = 0;
 };
 Result<RgbImage> decode_rgb(std::span<const std::uint8_t> data, PixelSize at_least = {});
+
+// decode_rgb's pixels resampled to exactly `size` with `filter`, as resample
+// makes them, but fed to the resampler strip by strip as they are decoded:
+// the page is never held whole at its decoded size.
+Result<RgbImage> decode_resampled(std::span<const std::uint8_t> data, PixelSize at_least,
+                                  PixelSize size, ResampleFilter filter);
 
 }  // namespace kv

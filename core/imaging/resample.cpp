@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -136,61 +137,105 @@ std::uint8_t to_sample(float value) {
 
 }  // namespace
 
-Result<RgbImage> resample(const RgbImage& source, std::uint32_t width, std::uint32_t height,
-                          ResampleFilter filter) {
+struct RowResampler::Plan {
+  AxisWeights columns;
+  AxisWeights rows;
+  std::uint32_t source_width = 0;
+  std::uint32_t source_height = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  // Horizontally scaled source rows, kept in a ring of as many rows as one
+  // output row needs; source row r lives in slot r % ring_rows.
+  std::uint32_t ring_rows = 0;
+  std::vector<float> ring;
+  std::vector<float> sum;
+  std::uint32_t next_source_row = 0;
+  std::uint32_t next_output_row = 0;
+  RgbImage out;
+};
+
+RowResampler::RowResampler(std::unique_ptr<Plan> plan) : plan_(std::move(plan)) {}
+RowResampler::RowResampler(RowResampler&&) noexcept = default;
+RowResampler::~RowResampler() = default;
+
+Result<RowResampler> RowResampler::create(std::uint32_t source_width, std::uint32_t source_height,
+                                          std::uint32_t width, std::uint32_t height,
+                                          ResampleFilter filter) {
   if (width == 0 || height == 0) return Err("resize: the target size must not be 0");
-  if (source.width == 0 || source.height == 0) return Err("resize: the source image is empty");
+  if (source_width == 0 || source_height == 0) return Err("resize: the source image is empty");
   if (std::uint64_t{width} * height > kMaxDecodedBytes / 3) {
     return Err("resize: " + std::to_string(width) + "x" + std::to_string(height) +
                " is too large to make");
   }
-  const AxisWeights columns = axis_weights(source.width, width, filter);
-  const AxisWeights rows = axis_weights(source.height, height, filter);
+  auto plan = std::make_unique<Plan>();
+  plan->columns = axis_weights(source_width, width, filter);
+  plan->rows = axis_weights(source_height, height, filter);
+  plan->source_width = source_width;
+  plan->source_height = source_height;
+  plan->width = width;
+  plan->height = height;
   const std::size_t row_values = std::size_t{width} * 3;
+  plan->ring_rows = plan->rows.max_count;
+  plan->ring.resize(row_values * plan->ring_rows);
+  plan->sum.resize(row_values);
+  plan->out = RgbImage{width, height, Bytes(row_values * height)};
+  return RowResampler(std::move(plan));
+}
 
-  // Horizontally scaled source rows, kept in a ring of as many rows as one
-  // output row needs; source row r lives in slot r % ring_rows.
-  const std::uint32_t ring_rows = rows.max_count;
-  std::vector<float> ring(row_values * ring_rows);
-  std::vector<std::int64_t> slot_row(ring_rows, -1);
-  auto scaled_row = [&](std::uint32_t r) -> const float* {
-    float* slot = ring.data() + row_values * (r % ring_rows);
-    if (slot_row[r % ring_rows] == r) return slot;
-    slot_row[r % ring_rows] = r;
-    const std::uint8_t* in = source.pixels.data() + std::size_t{r} * source.width * 3;
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const float* weight = columns.weights.data() + columns.offset[x];
-      const std::uint8_t* pixel = in + std::size_t{columns.first[x]} * 3;
-      float red = 0;
-      float green = 0;
-      float blue = 0;
-      for (std::uint32_t t = 0; t < columns.count[x]; ++t, pixel += 3) {
-        red += weight[t] * static_cast<float>(pixel[0]);
-        green += weight[t] * static_cast<float>(pixel[1]);
-        blue += weight[t] * static_cast<float>(pixel[2]);
-      }
-      float* value = slot + std::size_t{x} * 3;
-      value[0] = red;
-      value[1] = green;
-      value[2] = blue;
+void RowResampler::push_row(const std::uint8_t* row) {
+  Plan& p = *plan_;
+  if (p.next_source_row >= p.source_height) return;
+  const std::uint32_t r = p.next_source_row++;
+  // A row above every output row still to come weighs in none of them.
+  if (p.next_output_row == p.height || r < p.rows.first[p.next_output_row]) return;
+  const std::size_t row_values = std::size_t{p.width} * 3;
+  float* slot = p.ring.data() + row_values * (r % p.ring_rows);
+  for (std::uint32_t x = 0; x < p.width; ++x) {
+    const float* weight = p.columns.weights.data() + p.columns.offset[x];
+    const std::uint8_t* pixel = row + std::size_t{p.columns.first[x]} * 3;
+    float red = 0;
+    float green = 0;
+    float blue = 0;
+    for (std::uint32_t t = 0; t < p.columns.count[x]; ++t, pixel += 3) {
+      red += weight[t] * static_cast<float>(pixel[0]);
+      green += weight[t] * static_cast<float>(pixel[1]);
+      blue += weight[t] * static_cast<float>(pixel[2]);
     }
-    return slot;
-  };
-
-  RgbImage out{width, height, Bytes(row_values * height)};
-  std::vector<float> sum(row_values);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    const float* weight = rows.weights.data() + rows.offset[y];
-    for (std::uint32_t t = 0; t < rows.count[y]; ++t) {
-      const float* row = scaled_row(rows.first[y] + t);
-      const float w = weight[t];
-      for (std::size_t v = 0; v < row_values; ++v) sum[v] += w * row[v];
-    }
-    std::uint8_t* target = out.pixels.data() + row_values * y;
-    for (std::size_t v = 0; v < row_values; ++v) target[v] = to_sample(sum[v]);
+    float* value = slot + std::size_t{x} * 3;
+    value[0] = red;
+    value[1] = green;
+    value[2] = blue;
   }
-  return out;
+  // Every output row whose last source row has now arrived; the source rows
+  // an output row needs never start before those of the row above it.
+  while (p.next_output_row < p.height) {
+    const std::uint32_t y = p.next_output_row;
+    const std::uint32_t first = p.rows.first[y];
+    if (first + p.rows.count[y] - 1 > r) break;
+    std::fill(p.sum.begin(), p.sum.end(), 0.0f);
+    const float* weight = p.rows.weights.data() + p.rows.offset[y];
+    for (std::uint32_t t = 0; t < p.rows.count[y]; ++t) {
+      const float* scaled = p.ring.data() + row_values * ((first + t) % p.ring_rows);
+      const float w = weight[t];
+      for (std::size_t v = 0; v < row_values; ++v) p.sum[v] += w * scaled[v];
+    }
+    std::uint8_t* target = p.out.pixels.data() + row_values * y;
+    for (std::size_t v = 0; v < row_values; ++v) target[v] = to_sample(p.sum[v]);
+    ++p.next_output_row;
+  }
+}
+
+RgbImage RowResampler::take() && { return std::move(plan_->out); }
+
+Result<RgbImage> resample(const RgbImage& source, std::uint32_t width, std::uint32_t height,
+                          ResampleFilter filter) {
+  auto resampler = RowResampler::create(source.width, source.height, width, height, filter);
+  if (!resampler) return std::move(resampler).take_error();
+  const std::size_t stride = std::size_t{source.width} * 3;
+  for (std::uint32_t r = 0; r < source.height; ++r) {
+    resampler->push_row(source.pixels.data() + stride * r);
+  }
+  return std::move(*resampler).take();
 }
 
 }  // namespace kv

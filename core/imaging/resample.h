@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/base/result.h"
 #include "core/imaging/rgb_image.h"
@@ -17,5 +18,33 @@ enum class ResampleFilter { kNearest, kBox, kBilinear, kCatmullRom, kMitchell, k
 // either size is 0 or the result would take more than the decode limit.
 Result<RgbImage> resample(const RgbImage& source, std::uint32_t width, std::uint32_t height,
                           ResampleFilter filter);
+
+// The same resampling fed one source row at a time from the top, so that a
+// page being decoded need never be held whole: it keeps only the few source
+// rows one output row needs. The result equals resample's, pixel for pixel.
+// One thread at a time.
+class RowResampler {
+ public:
+  // Fails as resample does.
+  static Result<RowResampler> create(std::uint32_t source_width, std::uint32_t source_height,
+                                     std::uint32_t width, std::uint32_t height,
+                                     ResampleFilter filter);
+  RowResampler(RowResampler&&) noexcept;
+  RowResampler& operator=(RowResampler&&) = delete;
+  ~RowResampler();
+
+  // The next source row: source_width 8-bit RGB pixels. Rows past the
+  // source's height are ignored.
+  void push_row(const std::uint8_t* row);
+
+  // The result, once every source row was pushed.
+  RgbImage take() &&;
+
+ private:
+  struct Plan;
+  explicit RowResampler(std::unique_ptr<Plan> plan);
+
+  std::unique_ptr<Plan> plan_;
+};
 
 }  // namespace kv

@@ -9,28 +9,21 @@ namespace kv {
 namespace {
 
 const std::array<RecordField<Bookmark>, 6> kBookmarkFields = {{
-    {"id", false,
-     [](const RecordNode& node, Bookmark& bookmark) { return read_u64_field(node, bookmark.id); }},
-    {"anchor", false,
-     [](const RecordNode& node, Bookmark& bookmark) {
-       return read_text_field(node, bookmark.anchor);
-     }},
-    {"page", false,
-     [](const RecordNode& node, Bookmark& bookmark) {
-       return read_u64_field(node, bookmark.page);
-     }},
-    {"fileName", false,
-     [](const RecordNode& node, Bookmark& bookmark) {
-       return read_text_field(node, bookmark.file_name);
-     }},
-    {"fileSize", false,
-     [](const RecordNode& node, Bookmark& bookmark) {
-       return read_u64_field(node, bookmark.file_size);
-     }},
-    {"thumbBase64", false,
-     [](const RecordNode& node, Bookmark& bookmark) {
-       return read_text_field(node, bookmark.thumb_base64);
-     }},
+    record_field<&Bookmark::id>("id"),
+    record_field<&Bookmark::anchor>("anchor"),
+    record_field<&Bookmark::page>("page"),
+    record_field<&Bookmark::file_name>("fileName"),
+    record_field<&Bookmark::file_size>("fileSize"),
+    record_field<&Bookmark::thumb_base64>("thumbBase64"),
+}};
+
+const std::array<RecordField<BookmarkView>, 6> kBookmarkViewFields = {{
+    record_field<&BookmarkView::id>("id"),
+    record_field<&BookmarkView::anchor>("anchor"),
+    record_field<&BookmarkView::page>("page"),
+    record_field<&BookmarkView::file_name>("fileName"),
+    record_field<&BookmarkView::thumb_base64>("thumbBase64"),
+    record_field<&BookmarkView::exists>("exists"),
 }};
 
 }  // namespace
@@ -42,47 +35,15 @@ Result<std::vector<Bookmark>> bookmarks_from_json(std::string_view text) {
 }
 
 void write_bookmarks(JsonWriter& writer, const std::vector<Bookmark>& bookmarks) {
-  writer.begin_array();
-  for (const Bookmark& bookmark : bookmarks) {
-    writer.begin_object()
-        .key("id")
-        .uint(bookmark.id)
-        .key("anchor")
-        .string(bookmark.anchor)
-        .key("page")
-        .uint(bookmark.page)
-        .key("fileName")
-        .string(bookmark.file_name)
-        .key("fileSize")
-        .uint(bookmark.file_size)
-        .key("thumbBase64")
-        .string(bookmark.thumb_base64)
-        .end_object();
-  }
-  writer.end_array();
+  write_record_list(writer, bookmarks, kBookmarkFields);
 }
 
 void write_bookmark_view(JsonWriter& writer, const BookmarkView& view) {
-  writer.begin_object()
-      .key("id")
-      .uint(view.id)
-      .key("anchor")
-      .string(view.anchor)
-      .key("page")
-      .uint(view.page)
-      .key("fileName")
-      .string(view.file_name)
-      .key("thumbBase64")
-      .string(view.thumb_base64)
-      .key("exists")
-      .boolean(view.exists)
-      .end_object();
+  write_record(writer, view, kBookmarkViewFields);
 }
 
 void write_bookmark_views(JsonWriter& writer, const std::vector<BookmarkView>& views) {
-  writer.begin_array();
-  for (const BookmarkView& view : views) write_bookmark_view(writer, view);
-  writer.end_array();
+  write_record_list(writer, views, kBookmarkViewFields);
 }
 
 }  // namespace kv

@@ -18,16 +18,16 @@ Status read_positions(const RecordNode& node, HistoryData& history) {
   return {};
 }
 
+void write_positions(JsonWriter& writer, const HistoryData& history) {
+  writer.begin_object();
+  for (const auto& [anchor, page] : history.positions) writer.key(anchor).uint(page);
+  writer.end_object();
+}
+
 const std::array<RecordField<HistoryData>, 3> kHistoryFields = {{
-    {"lastOpened", true,
-     [](const RecordNode& node, HistoryData& history) {
-       return read_optional_text_field(node, history.last_opened);
-     }},
-    {"positions", false, read_positions},
-    {"endBehavior", true,
-     [](const RecordNode& node, HistoryData& history) {
-       return read_text_field(node, history.end_behavior);
-     }},
+    record_field<&HistoryData::last_opened>("lastOpened", true),
+    {"positions", false, read_positions, write_positions},
+    record_field<&HistoryData::end_behavior>("endBehavior", true),
 }};
 
 }  // namespace
@@ -41,10 +41,7 @@ Result<HistoryData> history_from_json(std::string_view text) {
 }
 
 void write_history(JsonWriter& writer, const HistoryData& history) {
-  writer.begin_object().key("lastOpened").optional_string(history.last_opened);
-  writer.key("positions").begin_object();
-  for (const auto& [anchor, page] : history.positions) writer.key(anchor).uint(page);
-  writer.end_object().key("endBehavior").string(history.end_behavior).end_object();
+  write_record(writer, history, kHistoryFields);
 }
 
 }  // namespace kv

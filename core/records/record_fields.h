@@ -2,6 +2,8 @@
 // shares: the object form (keys in any order, unknown keys skipped, a repeated
 // key an error, required keys checked) or the array form (values in key order,
 // trailing fields that have a default may be left out), and strict value kinds.
+// Writing one from the same table of fields: an object with every field in the
+// table's order.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/base/json_writer.h"
 #include "core/base/result.h"
 #include "core/records/record_text.h"
 
@@ -28,12 +31,51 @@ Status read_u64_field(const RecordNode& node, std::uint64_t& out);
 // 32-bit float: any number, the nearest float (infinity beyond the range).
 Status read_f32_field(const RecordNode& node, float& out);
 
+// The value kinds above by the member's type, for record_field.
+inline Status read_field(const RecordNode& node, std::string& out) {
+  return read_text_field(node, out);
+}
+inline Status read_field(const RecordNode& node, std::optional<std::string>& out) {
+  return read_optional_text_field(node, out);
+}
+inline Status read_field(const RecordNode& node, bool& out) { return read_flag_field(node, out); }
+inline Status read_field(const RecordNode& node, std::uint64_t& out) {
+  return read_u64_field(node, out);
+}
+inline Status read_field(const RecordNode& node, float& out) { return read_f32_field(node, out); }
+
+inline void write_field(JsonWriter& writer, const std::string& value) { writer.string(value); }
+inline void write_field(JsonWriter& writer, const std::optional<std::string>& value) {
+  writer.optional_string(value);
+}
+inline void write_field(JsonWriter& writer, bool value) { writer.boolean(value); }
+inline void write_field(JsonWriter& writer, std::uint64_t value) { writer.uint(value); }
+inline void write_field(JsonWriter& writer, float value) { writer.f32(value); }
+
 template <typename Record>
 struct RecordField {
   std::string_view key;
   bool has_default;  // may be absent; the record then keeps its initial value
   Status (*read)(const RecordNode& node, Record& record);
+  void (*write)(JsonWriter& writer, const Record& record);  // the value alone
 };
+
+template <typename Member>
+struct MemberPointer;
+template <typename Record, typename Value>
+struct MemberPointer<Value Record::*> {
+  using Owner = Record;
+};
+
+// The field stored in `Member`, read and written by the member's type.
+template <auto Member>
+constexpr RecordField<typename MemberPointer<decltype(Member)>::Owner> record_field(
+    std::string_view key, bool has_default = false) {
+  using Record = typename MemberPointer<decltype(Member)>::Owner;
+  return {key, has_default,
+          [](const RecordNode& node, Record& record) { return read_field(node, record.*Member); },
+          [](JsonWriter& writer, const Record& record) { write_field(writer, record.*Member); }};
+}
 
 // Fills `record` (holding the defaults) from `node`. Fields are listed in the
 // writer's key order, which is also the order of the array form.
@@ -68,6 +110,27 @@ Result<Record> read_record(const RecordNode& node, const std::array<RecordField<
     }
   }
   return record;
+}
+
+// `record` as an object of every field, keys in the table's order.
+template <typename Record, std::size_t N>
+void write_record(JsonWriter& writer, const Record& record,
+                  const std::array<RecordField<Record>, N>& fields) {
+  writer.begin_object();
+  for (const RecordField<Record>& field : fields) {
+    writer.key(field.key);
+    field.write(writer, record);
+  }
+  writer.end_object();
+}
+
+// An array of `records`, each as write_record writes it.
+template <typename Record, std::size_t N>
+void write_record_list(JsonWriter& writer, const std::vector<Record>& records,
+                       const std::array<RecordField<Record>, N>& fields) {
+  writer.begin_array();
+  for (const Record& record : records) write_record(writer, record, fields);
+  writer.end_array();
 }
 
 // A list of records: an array whose every element reads as one record with

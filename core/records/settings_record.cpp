@@ -9,22 +9,10 @@ namespace kv {
 namespace {
 
 const std::array<RecordField<ResizeSettings>, 4> kSettingsFields = {{
-    {"auto", false,
-     [](const RecordNode& node, ResizeSettings& settings) {
-       return read_flag_field(node, settings.auto_filter);
-     }},
-    {"shrinkFilter", false,
-     [](const RecordNode& node, ResizeSettings& settings) {
-       return read_text_field(node, settings.shrink_filter);
-     }},
-    {"enlargeFilter", false,
-     [](const RecordNode& node, ResizeSettings& settings) {
-       return read_text_field(node, settings.enlarge_filter);
-     }},
-    {"unsharp", false,
-     [](const RecordNode& node, ResizeSettings& settings) {
-       return read_f32_field(node, settings.unsharp);
-     }},
+    record_field<&ResizeSettings::auto_filter>("auto"),
+    record_field<&ResizeSettings::shrink_filter>("shrinkFilter"),
+    record_field<&ResizeSettings::enlarge_filter>("enlargeFilter"),
+    record_field<&ResizeSettings::unsharp>("unsharp"),
 }};
 
 }  // namespace

@@ -9,16 +9,17 @@ namespace kv {
 namespace {
 
 const std::array<RecordField<ShelfItem>, 4> kShelfItemFields = {{
-    {"anchor", false,
-     [](const RecordNode& node, ShelfItem& item) { return read_text_field(node, item.anchor); }},
-    {"fileName", false,
-     [](const RecordNode& node, ShelfItem& item) { return read_text_field(node, item.file_name); }},
-    {"thumbBase64", false,
-     [](const RecordNode& node, ShelfItem& item) {
-       return read_text_field(node, item.thumb_base64);
-     }},
-    {"addedAt", false,
-     [](const RecordNode& node, ShelfItem& item) { return read_u64_field(node, item.added_at); }},
+    record_field<&ShelfItem::anchor>("anchor"),
+    record_field<&ShelfItem::file_name>("fileName"),
+    record_field<&ShelfItem::thumb_base64>("thumbBase64"),
+    record_field<&ShelfItem::added_at>("addedAt"),
+}};
+
+const std::array<RecordField<ShelfView>, 4> kShelfViewFields = {{
+    record_field<&ShelfView::anchor>("anchor"),
+    record_field<&ShelfView::file_name>("fileName"),
+    record_field<&ShelfView::thumb_base64>("thumbBase64"),
+    record_field<&ShelfView::exists>("exists"),
 }};
 
 }  // namespace
@@ -30,37 +31,11 @@ Result<std::vector<ShelfItem>> shelf_from_json(std::string_view text) {
 }
 
 void write_shelf(JsonWriter& writer, const std::vector<ShelfItem>& items) {
-  writer.begin_array();
-  for (const ShelfItem& item : items) {
-    writer.begin_object()
-        .key("anchor")
-        .string(item.anchor)
-        .key("fileName")
-        .string(item.file_name)
-        .key("thumbBase64")
-        .string(item.thumb_base64)
-        .key("addedAt")
-        .uint(item.added_at)
-        .end_object();
-  }
-  writer.end_array();
+  write_record_list(writer, items, kShelfItemFields);
 }
 
 void write_shelf_views(JsonWriter& writer, const std::vector<ShelfView>& views) {
-  writer.begin_array();
-  for (const ShelfView& view : views) {
-    writer.begin_object()
-        .key("anchor")
-        .string(view.anchor)
-        .key("fileName")
-        .string(view.file_name)
-        .key("thumbBase64")
-        .string(view.thumb_base64)
-        .key("exists")
-        .boolean(view.exists)
-        .end_object();
-  }
-  writer.end_array();
+  write_record_list(writer, views, kShelfViewFields);
 }
 
 }  // namespace kv

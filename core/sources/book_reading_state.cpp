@@ -1,33 +1,12 @@
 #include "core/sources/book_reading_state.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <new>
 #include <unordered_map>
 #include <utility>
 
-#include "core/base/fs_error.h"
 #include "core/sources/archive_entry.h"
-#include "core/sources/zip/byte_source.h"
-#include "core/sources/zip/zip_archive.h"
 
 namespace kv {
-
-// The central directory of a Zip book, with the first entry of every name.
-struct ZipBook {
-  explicit ZipBook(zip::FileSource file) : source(std::move(file)) {}
-
-  std::optional<std::size_t> find(std::string_view name) const {
-    const auto it = first_index.find(std::string(name));
-    if (it == first_index.end()) return std::nullopt;
-    return it->second;
-  }
-
-  zip::FileSource source;
-  std::optional<zip::ZipArchive> archive;  // reads through `source`
-  std::unordered_map<std::string, std::size_t> first_index;
-};
 
 struct BookReadingState::Kept {
   Kept(std::size_t memory_budget, KeptPagesFolder folder, std::string file_name)
@@ -55,50 +34,34 @@ Result<SharedBytes> read_plainly(const std::filesystem::path& path, ArchiveKind 
   return share_bytes(std::move(*bytes));
 }
 
-Result<std::shared_ptr<const ZipBook>> open_zip_book(const std::filesystem::path& path) {
-  auto source = zip::FileSource::open(path);
-  if (!source) return std::move(source).take_error();
-  auto book = std::make_shared<ZipBook>(std::move(*source));
-  auto archive = zip::ZipArchive::open(book->source);
-  if (!archive) return std::move(archive).take_error();
-  book->archive.emplace(std::move(*archive));
-  for (std::size_t i = 0; i < book->archive->entry_count(); ++i) {
-    book->first_index.emplace(book->archive->entry(i).name, i);
-  }
-  return std::shared_ptr<const ZipBook>(std::move(book));
-}
-
 }  // namespace
-
-Result<FileIdentity> file_identity(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return Err(os_error_text(errno));
-  return FileIdentity{
-      static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-      static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-}
 
 BookReadingState::BookReadingState(std::filesystem::path path, ArchiveKind kind,
                                    std::unordered_set<std::string> page_names,
                                    KeptPagesFolder spill_folder, std::string spill_file_name,
-                                   std::size_t memory_budget)
+                                   std::size_t memory_budget, std::shared_ptr<const ZipBook> listed)
     : path_(std::move(path)),
       kind_(kind),
       page_names_(std::move(page_names)),
       spill_folder_(std::move(spill_folder)),
       spill_file_name_(std::move(spill_file_name)),
-      memory_budget_(memory_budget) {}
+      memory_budget_(memory_budget),
+      listed_(std::move(listed)) {}
 
 BookReadingState::~BookReadingState() = default;
 
 std::shared_ptr<BookReadingState::Kept> BookReadingState::kept_for(const FileIdentity& identity) {
   std::shared_ptr<Kept> dropped;  // freed after the lock is released
+  std::shared_ptr<const ZipBook> listed;
   std::lock_guard lock(mutex_);
   if (!kept_ || identity_ != identity) {
     dropped = std::move(kept_);
     identity_ = identity;
     kept_ = std::make_shared<Kept>(memory_budget_, spill_folder_,
                                    spill_file_name_ + "-" + std::to_string(epochs_++));
+    // The listed directory serves only the file it was read from.
+    listed = std::move(listed_);
+    if (listed && listed->identity() == identity) kept_->zip = std::move(listed);
   }
   return kept_;
 }
@@ -151,18 +114,14 @@ Result<SharedBytes> BookReadingState::read_zip(const std::shared_ptr<Kept>& kept
   {
     std::lock_guard lock(kept->zip_mutex);
     if (!kept->zip && !kept->zip_failed) {
-      auto opened = open_zip_book(path_);
+      auto opened = ZipBook::open(path_);
       if (opened) kept->zip = std::move(*opened);
       kept->zip_failed = !opened;
     }
     book = kept->zip;
   }
   if (!book) return read_plainly(path_, kind_, name);
-  const auto index = book->find(name);
-  if (!index) return read_plainly(path_, kind_, name);
-  auto opened = book->archive->open_entry(*index);
-  if (!opened) return read_plainly(path_, kind_, name);
-  auto bytes = book->archive->read(*opened);
+  auto bytes = book->read(name);
   if (!bytes) return read_plainly(path_, kind_, name);
   return share_bytes(std::move(*bytes));
 }

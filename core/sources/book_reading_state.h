@@ -2,7 +2,8 @@
 // and 7z a decoder positioned after the last entry it produced (entries in
 // archive order), with the pages it decoded kept (KeptPages) unless the
 // archive is known not to be solid (a non-solid Rar); for Zip the
-// parsed central directory. One state belongs to one installed book and is
+// parsed central directory (the one the open listed, while the file is the one
+// listed). One state belongs to one installed book and is
 // dropped with it; it also belongs to one file identity (device, inode, size,
 // modification time): when the file at the book's path changes, everything
 // kept is dropped first.
@@ -31,34 +32,26 @@
 #include "core/base/result.h"
 #include "core/sources/archive_kind.h"
 #include "core/sources/entry_cursor.h"
+#include "core/sources/file_identity.h"
 #include "core/sources/kept_pages.h"
+#include "core/sources/zip_book.h"
 #include "core/sources/zip_reader.h"
 
 namespace kv {
 
-struct ZipBook;
-
 // Decoded pages kept in memory per book; beyond this they go to the spill file.
 inline constexpr std::size_t kKeptPagesMemoryBudget = std::size_t{256} << 20;
-
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t mtime_seconds = 0;
-  std::int64_t mtime_nanoseconds = 0;
-
-  bool operator==(const FileIdentity&) const = default;
-};
 
 class BookReadingState {
  public:
   // `page_names` are the book's own (not nested) page entries: the entries
   // worth keeping when a walk passes them. `spill_folder` and
-  // `spill_file_name` place KeptPages' file.
+  // `spill_file_name` place KeptPages' file. `listed` is the Zip book as
+  // the open listed it, served while the file keeps that identity.
   BookReadingState(std::filesystem::path path, ArchiveKind kind,
                    std::unordered_set<std::string> page_names, KeptPagesFolder spill_folder,
-                   std::string spill_file_name, std::size_t memory_budget = kKeptPagesMemoryBudget);
+                   std::string spill_file_name, std::size_t memory_budget = kKeptPagesMemoryBudget,
+                   std::shared_ptr<const ZipBook> listed = nullptr);
   ~BookReadingState();
   BookReadingState(const BookReadingState&) = delete;
   BookReadingState& operator=(const BookReadingState&) = delete;
@@ -96,16 +89,14 @@ class BookReadingState {
   const std::string spill_file_name_;
   const std::size_t memory_budget_;
 
-  std::mutex mutex_;  // guards the three below
+  std::mutex mutex_;  // guards the four below
   std::optional<FileIdentity> identity_;
   std::shared_ptr<Kept> kept_;
-  std::uint64_t epochs_ = 0;  // a new Kept per identity seen
+  std::uint64_t epochs_ = 0;               // a new Kept per identity seen
+  std::shared_ptr<const ZipBook> listed_;  // until the first Kept takes it
 
   FifoMutex decoder_turn_;           // held while a walk uses Kept::cursor
   std::uint64_t decoder_opens_ = 0;  // guarded by decoder_turn_
 };
-
-// The identity of the file at `path` (links followed), or the system's text.
-Result<FileIdentity> file_identity(const std::filesystem::path& path);
 
 }  // namespace kv

@@ -55,11 +55,13 @@ KeptPagesFolder book_folder(std::shared_ptr<const BookTempDir> existing) {
 
 std::shared_ptr<BookReadingState> new_reading_state(const CurrentArchive& book,
                                                     std::unordered_set<std::string> page_names,
-                                                    std::uint64_t generation) {
+                                                    std::uint64_t generation,
+                                                    std::shared_ptr<const ZipBook> listed) {
   if (book.kind == ArchiveKind::kFolder) return nullptr;
-  return std::make_shared<BookReadingState>(
-      book.path, book.kind, std::move(page_names), book_folder(book.temp_dir),
-      "kept-pages-" + std::to_string(generation), kept_pages_memory_budget.load());
+  return std::make_shared<BookReadingState>(book.path, book.kind, std::move(page_names),
+                                            book_folder(book.temp_dir),
+                                            "kept-pages-" + std::to_string(generation),
+                                            kept_pages_memory_budget.load(), std::move(listed));
 }
 
 }  // namespace
@@ -68,7 +70,7 @@ std::uint64_t current_book_generation() { return book_generation.load(); }
 
 void set_kept_pages_memory_budget(std::size_t bytes) { kept_pages_memory_budget.store(bytes); }
 
-std::uint64_t install_current_book(CurrentArchive book) {
+std::uint64_t install_current_book(CurrentArchive book, std::shared_ptr<const ZipBook> listed) {
   CurrentBookState& state = current_book_state();
   std::optional<CurrentArchive> previous;
   std::shared_ptr<BookReadingState> previous_reading;
@@ -79,7 +81,7 @@ std::uint64_t install_current_book(CurrentArchive book) {
     previous = std::move(state.book);
     previous_reading = std::move(state.reading);
     generation = book_generation.fetch_add(1) + 1;
-    state.reading = new_reading_state(book, std::move(page_names), generation);
+    state.reading = new_reading_state(book, std::move(page_names), generation, std::move(listed));
     state.book = std::move(book);
     state.book_generation = generation;
   }

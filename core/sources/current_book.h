@@ -16,6 +16,7 @@
 namespace kv {
 
 class BookReadingState;
+class ZipBook;
 
 // Where a page inside an inner archive lives.
 struct NestedPage {
@@ -67,9 +68,11 @@ std::uint64_t current_book_generation();
 // generation. An archive book gets a new BookReadingState, whose kept-page
 // file goes in the book's folder (one is made for it when the book has none).
 // The previous book (and with it its reading state and temporary folder, once
-// no reader holds them) is dropped after the lock is released. Returns the new
-// generation.
-std::uint64_t install_current_book(CurrentArchive book);
+// no reader holds them) is dropped after the lock is released. `listed` is a
+// Zip book's directory as its open read it, handed to the reading state.
+// Returns the new generation.
+std::uint64_t install_current_book(CurrentArchive book,
+                                   std::shared_ptr<const ZipBook> listed = nullptr);
 
 // The memory budget for the kept pages of books installed from now on
 // (kKeptPagesMemoryBudget until changed); for tests and benchmarks.

@@ -4,6 +4,10 @@
 // instead of multiplying the peak. Requests are served in arrival order; one
 // larger than the whole budget runs when nothing else holds a share.
 //
+// A grant may grow as its entry's data turns out larger (grow_to), so a
+// reader whose header sizes cannot be trusted holds what it produced rather
+// than what the header claims.
+//
 // Any thread may reserve. A thread that holds a grant must not reserve again
 // (it would wait on itself); the readers never nest.
 #pragma once
@@ -12,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <set>
 
 namespace kv {
 
@@ -30,12 +35,21 @@ class DecodeGrant {
 
   std::size_t bytes() const { return bytes_; }
 
+  // Enlarges the share to `bytes` (a smaller value changes nothing). Waits
+  // until the difference fits beside the other grants, except for the oldest
+  // grant outstanding, which grows at once: growing readers then never wait
+  // on one another in a ring, and the bytes held pass the budget by at most
+  // that one grant's growth.
+  void grow_to(std::size_t bytes);
+
  private:
   friend class DecodeBudget;
-  DecodeGrant(DecodeBudget* budget, std::size_t bytes) : budget_(budget), bytes_(bytes) {}
+  DecodeGrant(DecodeBudget* budget, std::size_t bytes, std::uint64_t ticket)
+      : budget_(budget), bytes_(bytes), ticket_(ticket) {}
 
   DecodeBudget* budget_;
   std::size_t bytes_;
+  std::uint64_t ticket_;  // its place in the order of requests
 };
 
 class DecodeBudget {
@@ -54,13 +68,15 @@ class DecodeBudget {
 
  private:
   friend class DecodeGrant;
-  void release(std::size_t bytes);
+  void grow(std::uint64_t ticket, std::size_t more);
+  void release(std::uint64_t ticket, std::size_t bytes);
+  bool fits(std::size_t bytes) const;  // with mutex_ held
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable changed_;
   const std::size_t capacity_;
   std::size_t in_use_ = 0;
-  std::size_t outstanding_ = 0;  // grants not yet returned, zero-sized ones too
+  std::set<std::uint64_t> outstanding_;  // tickets of grants not yet returned, zero-sized too
   std::uint64_t next_ticket_ = 0;
   std::uint64_t serving_ticket_ = 0;
 };

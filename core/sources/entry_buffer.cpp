@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/base/prefault.h"
 #include "core/sources/entry_size_limit.h"
 
 namespace kv {
@@ -35,7 +36,16 @@ Status EntryBuffer::append(std::span<const std::uint8_t> block) {
   if (block.size() > kMaxEntryBytes - used) return Err(kNotEnoughMemoryText);
   const std::size_t needed = used + block.size();
   try {
-    if (needed > bytes_.capacity()) bytes_.reserve(next_capacity(needed));
+    if (needed > bytes_.capacity()) {
+      // Moved by hand so that the new memory is mapped before the copy fills it.
+      Bytes grown;
+      grown.reserve(next_capacity(needed));
+      prefault_for_write(grown.data(), needed);
+      grown.insert(grown.end(), bytes_.begin(), bytes_.end());
+      bytes_.swap(grown);
+    } else {
+      prefault_for_write(bytes_.data() + used, block.size());
+    }
     bytes_.insert(bytes_.end(), block.begin(), block.end());
   } catch (const std::bad_alloc&) {
     return Err(kNotEnoughMemoryText);

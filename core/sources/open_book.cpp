@@ -15,6 +15,7 @@
 #include "core/sources/page_caches.h"
 #include "core/sources/rar_reader.h"
 #include "core/sources/sevenz_reader.h"
+#include "core/sources/zip_book.h"
 #include "core/sources/zip_reader.h"
 
 namespace kv {
@@ -104,8 +105,14 @@ std::string open_result_json(const OpenResult& result) {
 }
 
 Result<ArchivePages> open_archive_pages(const std::filesystem::path& path, ArchiveKind kind) {
+  std::shared_ptr<const ZipBook> zip;
+  if (kind == ArchiveKind::kZip) {
+    auto opened = ZipBook::open(path);
+    if (!opened) return std::move(opened).take_error();
+    zip = std::move(*opened);
+  }
   // A book whose pages cannot be read without a password is refused whole.
-  auto names = list_archive_entries(path, kind, is_page_name);
+  auto names = zip ? zip->list() : list_archive_entries(path, kind, is_page_name);
   if (!names) return std::move(names).take_error();
   std::vector<std::pair<std::string, PageEntry>> keyed;
   std::shared_ptr<BookTempDir> temp_dir;
@@ -136,7 +143,7 @@ Result<ArchivePages> open_archive_pages(const std::filesystem::path& path, Archi
     }
   }
   sort_page_keys(keyed);
-  ArchivePages pages{{}, std::move(temp_dir)};
+  ArchivePages pages{{}, std::move(temp_dir), std::move(zip)};
   pages.pages.reserve(keyed.size());
   for (auto& entry : keyed) pages.pages.push_back(std::move(entry.second));
   return pages;
@@ -161,7 +168,8 @@ Result<OpenResult> open_archive_task(const std::string& path, bool reset, const 
   const std::uint64_t initial = reset ? 0 : saved_page_within(steps, path, count);
   if (steps.before_archive_install) steps.before_archive_install(path);
   const std::uint64_t generation = install_current_book(
-      CurrentArchive{path, std::move(pages->pages), *kind, std::move(pages->temp_dir)});
+      CurrentArchive{path, std::move(pages->pages), *kind, std::move(pages->temp_dir)},
+      std::move(pages->zip));
   if (steps.after_install) steps.after_install(generation);
   return OpenResult{count, initial, std::nullopt};
 }

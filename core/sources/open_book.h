@@ -25,10 +25,12 @@ struct OpenResult {
 std::string open_result_json(const OpenResult& result);
 
 // An archive book's pages and the fresh folder that holds its inner Rar
-// archives (null when it has none); dropping the folder removes it.
+// archives (null when it has none); dropping the folder removes it. A Zip
+// book also brings the directory it was listed from.
 struct ArchivePages {
   std::vector<PageEntry> pages;
   std::shared_ptr<BookTempDir> temp_dir;
+  std::shared_ptr<const ZipBook> zip;
 };
 
 // The pages of an archive book, sorted by natural order of their keys (an

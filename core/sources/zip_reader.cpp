@@ -10,12 +10,10 @@
 #include "core/sources/zip/codecs.h"
 #include "core/sources/zip/zip_archive.h"
 #include "core/sources/zip/zip_errors.h"
+#include "core/sources/zip_book.h"
 
 namespace kv {
 namespace {
-
-constexpr std::string_view kCannotOpenFile = "ファイルを開けません: ";
-constexpr std::string_view kCannotReadZip = "Zipを読めません: ";
 
 Error prefixed(std::string_view prefix, const std::string& message) {
   return Err(std::string(prefix) + message);
@@ -24,19 +22,9 @@ Error prefixed(std::string_view prefix, const std::string& message) {
 Result<std::vector<std::string>> list_files(const zip::ByteSource& source) {
   auto archive = zip::ZipArchive::open(source);
   if (!archive.ok()) {
-    return prefixed(kCannotReadZip, archive.error());
+    return prefixed(zip::kCannotReadZip, archive.error());
   }
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < archive->entry_count(); ++i) {
-    auto opened = archive->open_entry(i);
-    if (!opened.ok()) {
-      return std::move(opened).take_error();
-    }
-    if (!opened->is_directory && !opened->is_symlink) {
-      names.push_back(opened->entry->name);
-    }
-  }
-  return names;
+  return archive->file_names();
 }
 
 // `archive_error_prefix` goes before a failure to read the central directory.
@@ -95,11 +83,11 @@ std::optional<StoredRange> stored_range(const zip::ByteSource& source, std::stri
 }  // namespace
 
 Result<std::vector<std::string>> list_zip_entries(const std::filesystem::path& path) {
-  auto source = zip::FileSource::open(path);
-  if (!source.ok()) {
-    return prefixed(kCannotOpenFile, source.error());
+  auto book = ZipBook::open(path);
+  if (!book.ok()) {
+    return std::move(book).take_error();
   }
-  return list_files(source.value());
+  return (*book)->list();
 }
 
 Result<Bytes> read_zip_entry(const std::filesystem::path& path, std::string_view name) {
@@ -117,7 +105,7 @@ Result<std::vector<std::string>> list_zip_entries_from_bytes(std::span<const std
 
 Result<Bytes> read_zip_entry_from_bytes(std::span<const std::uint8_t> data, std::string_view name) {
   const zip::MemorySource source(data);
-  return read_named(source, name, kCannotReadZip);
+  return read_named(source, name, zip::kCannotReadZip);
 }
 
 std::optional<StoredRange> find_stored_zip_entry(const std::filesystem::path& path,
@@ -148,7 +136,7 @@ Result<Bytes> read_zip_entry_in_range(const std::filesystem::path& path, StoredR
     return std::move(source).take_error();
   }
   const zip::RangeSource inner(source.value(), range.offset, range.size);
-  return read_named(inner, name, kCannotReadZip);
+  return read_named(inner, name, zip::kCannotReadZip);
 }
 
 }  // namespace kv

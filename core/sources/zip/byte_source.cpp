@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/base/fs_error.h"
+#include "core/base/prefault.h"
 #include "core/sources/zip/zip_errors.h"
 
 namespace kv::zip {
@@ -83,6 +84,11 @@ Result<std::span<const std::uint8_t>> FileSource::view(std::uint64_t offset, std
     return past_end();
   }
   try {
+    if (scratch.capacity() < length) {
+      scratch.clear();
+      scratch.reserve(length);
+      prefault_for_write(scratch.data(), length);
+    }
     scratch.resize(length);
   } catch (const std::bad_alloc&) {
     return unsupported_archive("not enough memory to read the entry");

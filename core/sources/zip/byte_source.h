@@ -57,6 +57,8 @@ class FileSource final : public ByteSource {
   Result<std::span<const std::uint8_t>> view(std::uint64_t offset, std::uint64_t length,
                                              Bytes& scratch) const override;
 
+  int fd() const { return fd_.get(); }
+
  private:
   FileSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
 

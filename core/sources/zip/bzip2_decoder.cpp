@@ -64,13 +64,14 @@ class Bzip2Step final : public StreamStep {
 
 }  // namespace
 
-Result<Bytes> decode_bzip2(std::span<const std::uint8_t> data, std::uint64_t declared) {
+Result<Bytes> decode_bzip2(std::span<const std::uint8_t> data, std::uint64_t declared,
+                           DecodeGrant& grant) {
   Bzip2Step decoder;
   Status started = decoder.start();
   if (!started.ok()) {
     return std::move(started).take_error();
   }
-  return decode_stream(decoder, data, declared);
+  return decode_stream(decoder, data, declared, grant);
 }
 
 }  // namespace kv::zip

@@ -26,20 +26,21 @@ bool is_supported_method(std::uint16_t method) {
 }
 
 Result<Bytes> decode_entry_data(std::uint16_t method, std::uint16_t flags,
-                                std::span<const std::uint8_t> data, std::uint64_t declared) {
+                                std::span<const std::uint8_t> data, std::uint64_t declared,
+                                DecodeGrant& grant) {
   switch (method) {
     case kDeflate:
-      return decode_deflate(data, declared);
+      return decode_deflate(data, declared, grant);
     case kDeflate64:
-      return inflate64(data, declared);
+      return inflate64(data, declared, grant);
     case kBzip2:
-      return decode_bzip2(data, declared);
+      return decode_bzip2(data, declared, grant);
     case kLzma:
-      return decode_lzma(data, declared, (flags & kEndMarkerFlag) != 0);
+      return decode_lzma(data, declared, (flags & kEndMarkerFlag) != 0, grant);
     case kZstandard:
-      return decode_zstd(data, declared);
+      return decode_zstd(data, declared, grant);
     case kXz:
-      return decode_xz(data, declared);
+      return decode_xz(data, declared, grant);
     default:
       return unsupported_archive(kMethodNotSupported);
   }

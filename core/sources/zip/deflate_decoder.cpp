@@ -1,7 +1,8 @@
 // Deflate through libdeflate, which decodes whole buffers only: the output
-// buffer starts at a guess and, when that proves too small, is enlarged to
-// the declared size and decoded again, so a false declared size never sizes
-// the allocation unless the data expands past the guess.
+// buffer starts at a guess and, each time that proves too small, at least
+// doubles (never past the declared size) and is decoded again, so a false
+// declared size never sizes the allocation; the decoding done over all tries
+// stays within twice the last.
 #include <libdeflate.h>
 
 #include <memory>
@@ -24,7 +25,8 @@ struct DecompressorDeleter {
 
 }  // namespace
 
-Result<Bytes> decode_deflate(std::span<const std::uint8_t> data, std::uint64_t declared) {
+Result<Bytes> decode_deflate(std::span<const std::uint8_t> data, std::uint64_t declared,
+                             DecodeGrant& grant) {
   if (declared > (static_cast<std::uint64_t>(data.size()) + 1) * kMaxDeflateRatio) {
     return smaller_than_declared();
   }
@@ -33,7 +35,7 @@ Result<Bytes> decode_deflate(std::span<const std::uint8_t> data, std::uint64_t d
   if (!decompressor) {
     return unsupported_archive("not enough memory to decode the entry");
   }
-  OutputBuffer out(declared, data.size());
+  OutputBuffer out(declared, data.size(), grant);
   Status started = out.start();
   if (!started.ok()) {
     return std::move(started).take_error();
@@ -51,7 +53,7 @@ Result<Bytes> decode_deflate(std::span<const std::uint8_t> data, std::uint64_t d
     if (out.capacity() == declared) {
       return larger_than_declared();
     }
-    Status room = out.make_room(0, static_cast<std::size_t>(declared));
+    Status room = out.make_room(0, out.capacity() + 1);
     if (!room.ok()) {
       return std::move(room).take_error();
     }

@@ -183,8 +183,8 @@ int decode_symbol(BitReader& in, const Huffman& code) {
 
 class Inflater {
  public:
-  Inflater(std::span<const std::uint8_t> data, std::uint64_t declared)
-      : in_(data), out_(declared, data.size()) {}
+  Inflater(std::span<const std::uint8_t> data, std::uint64_t declared, DecodeGrant& grant)
+      : in_(data), out_(declared, data.size(), grant) {}
 
   Result<Bytes> run() {
     Status started = out_.start();
@@ -388,8 +388,9 @@ class Inflater {
 
 }  // namespace
 
-Result<Bytes> inflate64(std::span<const std::uint8_t> data, std::uint64_t declared) {
-  Inflater inflater(data, declared);
+Result<Bytes> inflate64(std::span<const std::uint8_t> data, std::uint64_t declared,
+                        DecodeGrant& grant) {
+  Inflater inflater(data, declared, grant);
   return inflater.run();
 }
 

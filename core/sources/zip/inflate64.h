@@ -8,11 +8,13 @@
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
+#include "core/sources/decode_budget.h"
 
 namespace kv::zip {
 
 // Decodes a whole Deflate64 stream into exactly `declared` bytes; corrupt or
 // short data and a size other than `declared` are "invalid Zip archive: ...".
-Result<Bytes> inflate64(std::span<const std::uint8_t> data, std::uint64_t declared);
+Result<Bytes> inflate64(std::span<const std::uint8_t> data, std::uint64_t declared,
+                        DecodeGrant& grant);
 
 }  // namespace kv::zip

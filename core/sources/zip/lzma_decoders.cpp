@@ -67,7 +67,7 @@ Error lzma_setup_error(lzma_ret ret, const char* format) {
 }  // namespace
 
 Result<Bytes> decode_lzma(std::span<const std::uint8_t> data, std::uint64_t declared,
-                          bool end_marker) {
+                          bool end_marker, DecodeGrant& grant) {
   if (data.size() < kLzmaHeaderSize + kLzmaPropertiesSize ||
       load_u16(data, 2) != kLzmaPropertiesSize) {
     return invalid_archive("corrupt LZMA header");
@@ -96,16 +96,18 @@ Result<Bytes> decode_lzma(std::span<const std::uint8_t> data, std::uint64_t decl
   if (started != LZMA_OK) {
     return lzma_setup_error(started, "LZMA");
   }
-  return decode_stream(decoder, data.subspan(kLzmaHeaderSize + kLzmaPropertiesSize), declared);
+  return decode_stream(decoder, data.subspan(kLzmaHeaderSize + kLzmaPropertiesSize), declared,
+                       grant);
 }
 
-Result<Bytes> decode_xz(std::span<const std::uint8_t> data, std::uint64_t declared) {
+Result<Bytes> decode_xz(std::span<const std::uint8_t> data, std::uint64_t declared,
+                        DecodeGrant& grant) {
   LzmaStep decoder("XZ");
   const lzma_ret started = lzma_stream_decoder(decoder.stream(), kXzMemoryLimit, 0);
   if (started != LZMA_OK) {
     return lzma_setup_error(started, "XZ");
   }
-  return decode_stream(decoder, data, declared);
+  return decode_stream(decoder, data, declared, grant);
 }
 
 }  // namespace kv::zip

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/base/prefault.h"
 #include "core/sources/zip/zip_errors.h"
 
 namespace kv::zip {
@@ -23,11 +24,12 @@ Error smaller_than_declared() {
   return invalid_archive("entry data is smaller than its declared size");
 }
 
-OutputBuffer::OutputBuffer(std::uint64_t declared, std::size_t compressed_size)
+OutputBuffer::OutputBuffer(std::uint64_t declared, std::size_t compressed_size, DecodeGrant& grant)
     : declared_(declared),
       first_size_(static_cast<std::size_t>(std::min<std::uint64_t>(
           declared,
-          static_cast<std::uint64_t>(compressed_size) * kFirstGuessRatio + kFirstGuessSlack))) {}
+          static_cast<std::uint64_t>(compressed_size) * kFirstGuessRatio + kFirstGuessSlack))),
+      grant_(&grant) {}
 
 Status OutputBuffer::start() { return resize(first_size_); }
 
@@ -45,12 +47,15 @@ Status OutputBuffer::make_room(std::size_t used, std::size_t more) {
 }
 
 Status OutputBuffer::resize(std::size_t size) {
+  grant_->grow_to(size);
   try {
-    // Past the first stretch the data has earned the declared size: reserve
-    // it once, so the entry is never moved again; only what is used is
-    // touched.
-    if (size > bytes_.capacity() && !bytes_.empty()) {
-      bytes_.reserve(static_cast<std::size_t>(declared_));
+    if (size > bytes_.capacity()) {
+      // Moved by hand so that the new memory is mapped before it is filled.
+      Bytes grown;
+      grown.reserve(size);
+      prefault_for_write(grown.data(), size);
+      grown.assign(bytes_.begin(), bytes_.end());
+      bytes_.swap(grown);
     }
     bytes_.resize(size);
   } catch (const std::bad_alloc&) {

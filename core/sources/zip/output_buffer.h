@@ -1,8 +1,8 @@
 // The decoded bytes of one entry as they arrive. Header sizes are untrusted:
-// the buffer starts at what the compressed data plausibly yields; output
-// past that reserves the declared size in one step (so the entry moves at
-// most once, and only its first stretch), grows within it, and never passes
-// it.
+// the buffer starts at what the compressed data plausibly yields and, as the
+// output passes it, at least doubles each time it grows, never past the
+// declared size. Its share of the decode budget grows with it, so a header
+// that claims more than the data produces holds no more than the data earned.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +10,16 @@
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
+#include "core/sources/decode_budget.h"
 
 namespace kv::zip {
 
 class OutputBuffer {
  public:
   // `declared` must already be known to fit in memory (see kMaxEntryBytes).
-  OutputBuffer(std::uint64_t declared, std::size_t compressed_size);
+  // `grant` is the entry's share of the decode budget, kept at the buffer's
+  // size; it must outlive the buffer.
+  OutputBuffer(std::uint64_t declared, std::size_t compressed_size, DecodeGrant& grant);
 
   // Allocates the first stretch; fails only when memory runs out.
   Status start();
@@ -38,6 +41,7 @@ class OutputBuffer {
   Bytes bytes_;
   std::uint64_t declared_;
   std::size_t first_size_;
+  DecodeGrant* grant_;
 };
 
 Error larger_than_declared();

@@ -6,8 +6,8 @@
 namespace kv::zip {
 
 Result<Bytes> decode_stream(StreamStep& decoder, std::span<const std::uint8_t> in,
-                            std::uint64_t declared) {
-  OutputBuffer out(declared, in.size());
+                            std::uint64_t declared, DecodeGrant& grant) {
+  OutputBuffer out(declared, in.size(), grant);
   Status started = out.start();
   if (!started.ok()) {
     return std::move(started).take_error();

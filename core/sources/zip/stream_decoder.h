@@ -8,6 +8,7 @@
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
+#include "core/sources/decode_budget.h"
 
 namespace kv::zip {
 
@@ -29,6 +30,6 @@ class StreamStep {
 // Output past `declared`, a stream that ends short of it, and compressed
 // data that runs out before the stream ends are all errors.
 Result<Bytes> decode_stream(StreamStep& decoder, std::span<const std::uint8_t> in,
-                            std::uint64_t declared);
+                            std::uint64_t declared, DecodeGrant& grant);
 
 }  // namespace kv::zip

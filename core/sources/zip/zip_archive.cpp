@@ -45,6 +45,20 @@ std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
   return std::nullopt;
 }
 
+Result<std::vector<std::string>> ZipArchive::file_names() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    auto opened = open_entry(i);
+    if (!opened.ok()) {
+      return std::move(opened).take_error();
+    }
+    if (!opened->is_directory && !opened->is_symlink) {
+      names.push_back(opened->entry->name);
+    }
+  }
+  return names;
+}
+
 Result<OpenedEntry> ZipArchive::open_entry(std::size_t index) const {
   const CentralEntry& entry = entries_[index];
   std::uint8_t header[kLocalHeaderSize];
@@ -86,8 +100,10 @@ Result<Bytes> ZipArchive::read(const OpenedEntry& opened) const {
   if (entry.method == kStored && entry.compressed_size != entry.uncompressed_size) {
     return invalid_archive("Stored entry's sizes differ");
   }
-  const DecodeGrant grant =
-      entry_decode_budget().reserve(static_cast<std::size_t>(entry.uncompressed_size));
+  // A stored entry's size is bounded by the file; a compressed one's share
+  // grows with what its decoder actually produces.
+  DecodeGrant grant = entry_decode_budget().reserve(
+      entry.method == kStored ? static_cast<std::size_t>(entry.uncompressed_size) : 0);
   Bytes scratch;
   auto data = source_->view(opened.data_offset, entry.compressed_size, scratch);
   if (!data.ok()) {
@@ -96,7 +112,7 @@ Result<Bytes> ZipArchive::read(const OpenedEntry& opened) const {
   Bytes bytes;
   if (entry.method != kStored) {
     auto decoded =
-        decode_entry_data(entry.method, entry.flags, data.value(), entry.uncompressed_size);
+        decode_entry_data(entry.method, entry.flags, data.value(), entry.uncompressed_size, grant);
     if (!decoded.ok()) {
       return std::move(decoded).take_error();
     }

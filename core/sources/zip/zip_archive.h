@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,11 @@ class ZipArchive {
   // The first entry in directory order with exactly this name.
   std::optional<std::size_t> find(std::string_view name) const;
 
+  // The names of the file entries in directory order: directories and Unix
+  // symbolic links left out, every entry opened (open_entry), so that one
+  // that cannot be opened fails the whole listing with its error.
+  Result<std::vector<std::string>> file_names() const;
+
   // Checks the local header, then encryption, then the method: an encrypted
   // entry fails with "unsupported Zip archive: Password required to decrypt
   // file", an unknown method with "unsupported Zip archive: Compression
@@ -46,8 +52,9 @@ class ZipArchive {
 
   // The entry's decoded bytes, checked against the declared size and CRC-32.
   // A declared size above kMaxEntryBytes is refused before anything is read:
-  // "unsupported Zip archive: Entry is too large to hold in memory". Decoding
-  // waits for the declared size in the process-wide decode budget.
+  // "unsupported Zip archive: Entry is too large to hold in memory". A stored
+  // entry waits for its size in the process-wide decode budget; a compressed
+  // one takes its share as its output grows (see OutputBuffer).
   Result<Bytes> read(const OpenedEntry& opened) const;
 
  private:

@@ -12,6 +12,10 @@ inline constexpr std::string_view kFileNotFound = "specified file not found in a
 inline constexpr std::string_view kPasswordRequired = "Password required to decrypt file";
 inline constexpr std::string_view kMethodNotSupported = "Compression method not supported";
 
+// What callers of the listing put before the system's and the reader's texts.
+inline constexpr std::string_view kCannotOpenFile = "ファイルを開けません: ";
+inline constexpr std::string_view kCannotReadZip = "Zipを読めません: ";
+
 inline Error io_error(std::string_view detail) { return Err("i/o error: " + std::string(detail)); }
 inline Error invalid_archive(std::string_view detail) {
   return Err("invalid Zip archive: " + std::string(detail));

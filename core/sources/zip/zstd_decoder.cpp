@@ -40,13 +40,14 @@ class ZstdStep final : public StreamStep {
 
 }  // namespace
 
-Result<Bytes> decode_zstd(std::span<const std::uint8_t> data, std::uint64_t declared) {
+Result<Bytes> decode_zstd(std::span<const std::uint8_t> data, std::uint64_t declared,
+                          DecodeGrant& grant) {
   std::unique_ptr<ZSTD_DCtx, ContextDeleter> context(ZSTD_createDCtx());
   if (!context) {
     return unsupported_archive("not enough memory to decode the entry");
   }
   ZstdStep decoder(context.get());
-  return decode_stream(decoder, data, declared);
+  return decode_stream(decoder, data, declared, grant);
 }
 
 }  // namespace kv::zip

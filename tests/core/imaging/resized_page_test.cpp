@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "core/imaging/page_decoder.h"
+#include "core/imaging/resample.h"
 #include "core/imaging/unsharp_mask.h"
 #include "core/sources/current_book.h"
 #include "tests/core/imaging/imaging_book.h"
@@ -97,6 +99,33 @@ TEST(Resample, BoxAveragesTheAreaAndNearestPicks) {
   ASSERT_TRUE(nearest.ok());
   EXPECT_EQ(nearest->pixels[0], 30);
   EXPECT_EQ(nearest->pixels[3], 90);
+}
+
+// Resampling rows as they are decoded gives, pixel for pixel, what resampling
+// the whole decoded page gives, for every filter, shrinking and enlarging, and
+// for pages decoded at a reduced scale.
+TEST(Resample, RowByRowAsDecodedEqualsTheWholePage) {
+  const Bytes pages[] = {
+      testing::gradient_image(301, 203, 3, ".png"), testing::gradient_image(640, 480, 3, ".jpg"),
+      testing::gradient_image(97, 61, 1, ".png"), testing::solid_bmp(33, 21, 10, 200, 30)};
+  const ResampleFilter filters[] = {ResampleFilter::kNearest,  ResampleFilter::kBox,
+                                    ResampleFilter::kBilinear, ResampleFilter::kCatmullRom,
+                                    ResampleFilter::kMitchell, ResampleFilter::kLanczos3};
+  const PixelSize sizes[] = {{40, 27}, {700, 5}, {1, 1}, {120, 90}};
+  for (const Bytes& page : pages) {
+    for (const ResampleFilter filter : filters) {
+      for (const PixelSize size : sizes) {
+        auto whole = decode_rgb(page, size);
+        ASSERT_TRUE(whole.ok()) << whole.error();
+        auto expected = resample(*whole, size.width, size.height, filter);
+        ASSERT_TRUE(expected.ok()) << expected.error();
+        auto streamed = decode_resampled(page, size, size, filter);
+        ASSERT_TRUE(streamed.ok()) << streamed.error();
+        EXPECT_EQ(streamed->pixels, expected->pixels)
+            << whole->width << "x" << whole->height << " to " << size.width << "x" << size.height;
+      }
+    }
+  }
 }
 
 TEST(UnsharpMask, SharpensEdgesAboveTheThresholdOnly) {

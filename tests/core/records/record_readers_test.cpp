@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -270,6 +271,51 @@ TEST_P(BookmarkReader, ReadsOrRefuses) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, BookmarkReader, ::testing::ValuesIn(kBookmarkCases),
                          [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// The writers put every field in its key order, the file format the readers
+// above take back; the exact bytes are what earlier files hold.
+TEST(RecordWriters, WriteEveryFieldInKeyOrder) {
+  const ShelfItem item{"/a.zip", "a.zip", "QQ==", 7};
+  const ShelfView shelf_view{"/a.zip", "a.zip", "QQ==", true};
+  const Bookmark bookmark{3, "/a.zip", 4, "a.zip", 1234, "QQ=="};
+  const BookmarkView bookmark_view{3, "/a.zip", 4, "a.zip", "QQ==", false};
+  const HistoryData history_data{std::nullopt, {{"/a.zip", 2}}, "stop"};
+  struct Case {
+    const char* label;
+    std::function<void(JsonWriter&)> write;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"shelf",
+       [&](JsonWriter& w) {
+         write_shelf(w, {item, item});
+       },
+       R"([{"anchor":"/a.zip","fileName":"a.zip","thumbBase64":"QQ==","addedAt":7},)"
+       R"({"anchor":"/a.zip","fileName":"a.zip","thumbBase64":"QQ==","addedAt":7}])"},
+      {"shelf views", [&](JsonWriter& w) { write_shelf_views(w, {shelf_view}); },
+       R"([{"anchor":"/a.zip","fileName":"a.zip","thumbBase64":"QQ==","exists":true}])"},
+      {"bookmarks", [&](JsonWriter& w) { write_bookmarks(w, {bookmark}); },
+       R"([{"id":3,"anchor":"/a.zip","page":4,"fileName":"a.zip","fileSize":1234,)"
+       R"("thumbBase64":"QQ=="}])"},
+      {"bookmark view", [&](JsonWriter& w) { write_bookmark_view(w, bookmark_view); },
+       R"({"id":3,"anchor":"/a.zip","page":4,"fileName":"a.zip","thumbBase64":"QQ==",)"
+       R"("exists":false})"},
+      {"empty lists", [&](JsonWriter& w) { write_bookmark_views(w, {}); }, "[]"},
+      {"history", [&](JsonWriter& w) { write_history(w, history_data); },
+       R"({"lastOpened":null,"positions":{"/a.zip":2},"endBehavior":"stop"})"},
+  };
+  for (const Case& c : cases) {
+    JsonWriter writer;
+    c.write(writer);
+    EXPECT_EQ(writer.text(), c.expected) << c.label;
+  }
+}
 
 }  // namespace
 }  // namespace kv

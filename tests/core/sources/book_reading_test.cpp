@@ -201,6 +201,21 @@ TEST(KeptPages, AReplacedBookFileIsReadFresh) {
   }
 }
 
+// What the open read of the book (a Zip's directory) serves only the file it
+// was read from: a file replaced before the first page is read is read fresh.
+TEST(KeptPages, ABookFileReplacedBeforeTheFirstReadIsReadFresh) {
+  for (const char* book : {"deflated.cbz", "solid.cbr"}) {
+    testing::TempTree tree;
+    const fs::path path = tree.root() / book;
+    fs::copy_file(kFixtures / book, path);
+    const std::size_t count = open_book(path);
+    fs::copy_file(kFixtures / (std::string("alt_") + book), tree.root() / "new");
+    fs::rename(tree.root() / "new", path);
+    expect_pages_equal(pages_in(Order::kForward, count),
+                       kFixtures / (std::string("alt_") + book + ".x"));
+  }
+}
+
 TEST(KeptPages, AFailedOpenDropsNothingOfTheCurrentBook) {
   const std::size_t count = open_book(kFixtures / "solid.cb7");
   expect_pages_equal(pages_in(Order::kForward, count), kFixtures / "solid.cb7.x");

@@ -115,6 +115,28 @@ TEST(DecodeBudget, ConcurrentReadersNeverPassTheBudgetAndAllFinish) {
   EXPECT_EQ(budget.in_use(), 0U);
 }
 
+// A grant that grows waits like a request for what it adds, unless it is the
+// oldest grant held: that one grows at once, even past the budget, so two
+// grants growing at the same time never wait on each other.
+TEST(DecodeBudget, GrowthWaitsForRoomExceptForTheOldestGrant) {
+  DecodeBudget budget(100);
+  std::optional<DecodeGrant> oldest(budget.reserve(60));
+  DecodeGrant younger = budget.reserve(30);
+  std::atomic<bool> grown{false};
+  std::thread grower([&] {
+    younger.grow_to(50);  // 20 more does not fit beside 90
+    grown = true;
+  });
+  oldest->grow_to(90);  // the oldest passes the budget rather than wait
+  EXPECT_EQ(oldest->bytes(), 90U);
+  EXPECT_FALSE(grown);
+  oldest.reset();
+  grower.join();
+  EXPECT_TRUE(grown);
+  EXPECT_EQ(younger.bytes(), 50U);
+  EXPECT_EQ(budget.in_use(), 50U);
+}
+
 // The buffer holds its share of the budget while it lives: the declared size,
 // or the entry limit when the archive records none; a size past the limit is
 // refused before anything is reserved.

@@ -37,7 +37,9 @@ TEST(Inflate64, MalformedStreamsFail) {
       {{}, 0, "invalid Zip archive: compressed data ends early"},
   };
   for (const auto& c : cases) {
-    auto out = inflate64(c.stream, c.declared);
+    DecodeBudget budget(kDecodeBudgetBytes);
+    DecodeGrant grant = budget.reserve(0);
+    auto out = inflate64(c.stream, c.declared, grant);
     ASSERT_FALSE(out.ok()) << c.message;
     EXPECT_EQ(out.error(), c.message);
   }
@@ -47,7 +49,9 @@ TEST(Inflate64, StoredBlockThenEmptyFixedBlock) {
   // Not final stored "abc", then a final fixed block with only its end code.
   const std::vector<std::uint8_t> stream = {0x00, 0x03, 0x00, 0xFC, 0xFF,
                                             'a',  'b',  'c',  0x03, 0x00};
-  auto out = inflate64(stream, 3);
+  DecodeBudget budget(kDecodeBudgetBytes);
+  DecodeGrant grant = budget.reserve(0);
+  auto out = inflate64(stream, 3, grant);
   ASSERT_TRUE(out.ok()) << out.error();
   EXPECT_EQ(std::string(out->begin(), out->end()), "abc");
 }
