@@ -130,16 +130,32 @@ async function keysAndClicks(s) {
   // An open dropdown takes the left click; the right click still turns back.
   await page.keyboard.press('ArrowRight');
   await waitForCounter(page, '2 / 12');
-  await page.evaluate(() => {
-    const menu = document.getElementById('display-menu');
-    Object.assign(menu.style, { left: '4px', top: '4px' });
-    menu.classList.remove('hidden');
-  });
-  await page.mouse.click(CENTRE.x, CENTRE.y);
-  await staysAt(page, '2 / 12', 'a click while a dropdown is open');
+  const menuHidden = () => page.evaluate(() => document.getElementById('display-menu').classList.contains('hidden'));
+  await page.click('#display-menu-btn');
+  assert.equal(await menuHidden(), false);
   await page.mouse.click(CENTRE.x, CENTRE.y, { button: 'right' });
   await waitForCounter(page, '1 / 12');
-  await page.evaluate(() => document.getElementById('display-menu').classList.add('hidden'));
+  assert.equal(await menuHidden(), false, 'a right click leaves the dropdown open');
+  await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, '2 / 12');
+  await page.mouse.click(CENTRE.x, CENTRE.y);
+  await staysAt(page, '2 / 12', 'a click while a dropdown is open');
+  assert.equal(await menuHidden(), true, 'the click closes the dropdown');
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 12');
+
+  // B marks the page; Ctrl+B opens the list and leaves the mark alone.
+  const marked = () => page.evaluate(() => document.getElementById('bookmark-btn').classList.contains('marked'));
+  const listShown = () => page.evaluate(() => !document.getElementById('bookmarks').classList.contains('hidden'));
+  await page.keyboard.press('b');
+  await page.waitForFunction(() => document.getElementById('bookmark-btn').classList.contains('marked'));
+  await page.keyboard.press('Control+b');
+  await page.waitForFunction(() => !document.getElementById('bookmarks').classList.contains('hidden'));
+  assert.equal(await marked(), true, 'Ctrl+B does not unmark the page');
+  await page.keyboard.press('Escape');
+  assert.equal(await listShown(), false);
+  await page.keyboard.press('b');
+  await page.waitForFunction(() => !document.getElementById('bookmark-btn').classList.contains('marked'));
 }
 
 async function zoomAndDrag(s) {
