@@ -228,6 +228,28 @@ async function spreadsAndResume(session) {
   await waitForCounter(page, '1 / 2');
   assert.equal(await page.evaluate(() => window.pwned), undefined);
   assert.equal((await setTitleCalls(testApi)).at(-1), 'Korvelanth - <img src=x onerror=window.pwned=1>.cbz');
+
+  // A book opened while the history is still on its way is not covered by
+  // the question about the last book.
+  let releaseHistory;
+  const historyHeld = new Promise((resolve) => {
+    releaseHistory = resolve;
+  });
+  await page.route('**/ipc/get_history', async (route) => {
+    await historyHeld;
+    await route.continue();
+  });
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン 1'));
+  await testApi('answers', { open_file: [book('mixed.cbz')] });
+  await page.click('#open-btn');
+  await waitForCounter(page, '3 / 4');
+  const historyAnswered = page.waitForResponse((r) => r.url().includes('/ipc/get_history'));
+  releaseHistory();
+  await historyAnswered;
+  await page.waitForTimeout(300);
+  assert.equal(await visible(page, 'resume-dialog'), false, 'no question over the opened book');
+  await page.unroute('**/ipc/get_history');
   await s.close();
 }
 
