@@ -11,7 +11,9 @@ set -euo pipefail
 
 if [ -z "${DISPLAY:-}" ] || [ -z "${KV_SMOKE_UNDER_XVFB:-}" ]; then
   export KV_SMOKE_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+  # -noreset: the server would reset whenever the program, its last client,
+  # exits, and a start in that moment finds no display.
+  exec xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" "$0" "$@"
 fi
 
 program=$1
