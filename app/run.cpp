@@ -2,10 +2,12 @@
 
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "app/app_context.h"
 #include "app/large_stack_thread.h"
 #include "app/shell.h"
+#include "core/imaging/vips_runtime.h"
 #include "core/sources/book_temp_dir.h"
 
 namespace kv::app {
@@ -27,7 +29,14 @@ int run() {
     std::cerr << "error while building the application context: " << context->error() << "\n";
     return kStartupFailure;
   }
+  // The image library loads its modules when it starts. Started by a pool
+  // thread while the process exits, it would load them into libraries already
+  // torn down (an abort inside the OpenMP runtime), so it is started here,
+  // beside the window, and the start is awaited before the exit. A failure is
+  // reported by each imaging call.
+  std::thread vips_start([] { (void)ensure_vips(); });
   const int status = run_shell(context->value());
+  vips_start.join();
   // Pool threads may still be working; the process-wide state they use is
   // never destroyed, so returning from main is safe.
   remove_process_temp_dir();
