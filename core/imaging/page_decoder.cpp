@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/imaging/bmp_decoder.h"
+#include "core/imaging/png_reader.h"
 #include "core/imaging/vips_error_text.h"
 #include "core/imaging/vips_runtime.h"
 
@@ -196,6 +197,11 @@ Result<RgbImage> decode_resampled(std::span<const std::uint8_t> data, PixelSize 
     auto decoded = decode_bmp_checked(data);
     if (!decoded) return std::move(decoded).take_error();
     return resample(*decoded, size.width, size.height, filter);
+  }
+  if (looks_like_png(data)) {
+    if (auto fast = decode_png_resampled(data, size.width, size.height, filter)) {
+      return std::move(*fast);
+    }
   }
   try {
     auto image = rgb_pipeline(data, at_least);

@@ -1,11 +1,16 @@
 // libFuzzer harness for page images: the header reader, then (for pages of a
-// modest size) the whole thumbnail path and the BMP decoder.
+// modest size) the whole thumbnail path, the BMP decoder and our PNG reader,
+// whose every result must be the library path's pixel for pixel.
+#include <libdeflate.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "core/imaging/bmp_decoder.h"
 #include "core/imaging/page_decoder.h"
+#include "core/imaging/png_reader.h"
+#include "core/imaging/thumbnail.h"
 #include "core/imaging/thumbnail_cache.h"
 
 namespace {
@@ -13,7 +18,46 @@ namespace {
 // Large legitimate pages are slow to decode, not more interesting.
 constexpr std::uint64_t kMaxFuzzedPixels = 4ULL << 20;
 
+// Rewrites the CRC of every whole chunk of a PNG to match its contents.
+void mend_png_crcs(std::uint8_t* data, std::size_t size) {
+  std::size_t at = 8;
+  while (size - at >= 12) {
+    const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
+                               (std::size_t{data[at + 2]} << 8) | data[at + 3];
+    if (size - at - 12 < length) return;
+    const std::uint32_t crc = libdeflate_crc32(0, data + at + 4, length + 4);
+    for (int i = 0; i < 4; ++i)
+      data[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    at += length + 12;
+  }
+}
+
+// Stops the run when our PNG reader takes a page the library path decodes
+// otherwise, or not at all.
+void check_png_reader(std::span<const std::uint8_t> bytes, const kv::ImageHeader& header) {
+  const kv::PixelSize size = kv::fit_thumbnail_size(header.width, header.height);
+  auto ours = kv::decode_png_resampled(bytes, size.width, size.height, kv::ResampleFilter::kBox);
+  if (!ours) return;
+  auto decoded = kv::decode_rgb(bytes);
+  if (!decoded) __builtin_trap();
+  auto expected = kv::resample(*decoded, size.width, size.height, kv::ResampleFilter::kBox);
+  if (!expected || expected->pixels != ours->pixels) __builtin_trap();
+}
+
 }  // namespace
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+// A mutated PNG nearly always fails its CRC, which stops our reader at once:
+// every other mutant has its CRCs mended so the chunks' contents are explored.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
+  size = LLVMFuzzerMutate(data, size, max_size);
+  if (seed % 2 == 0 && kv::looks_like_png(std::span<const std::uint8_t>(data, size))) {
+    mend_png_crcs(data, size);
+  }
+  return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
@@ -23,5 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kv::thumbnail_from_bytes(0, 0, bytes);
   kv::thumbnail_cache().clear();
   if (kv::looks_like_bmp(bytes)) (void)kv::decode_bmp(bytes);
+  if (kv::looks_like_png(bytes)) check_png_reader(bytes, *header);
   return 0;
 }

@@ -119,4 +119,13 @@ Rgb pixel_at(const RgbImage& image, std::uint32_t x, std::uint32_t y) {
   return Rgb{p[0], p[1], p[2]};
 }
 
+std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
 }  // namespace kv::testing

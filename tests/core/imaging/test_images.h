@@ -26,6 +26,9 @@ Bytes animated_webp(std::uint32_t width, std::uint32_t height, int frames);
 Bytes solid_bmp(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g,
                 std::uint8_t b);
 
+// The CRC-32 that PNG chunks carry.
+std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size);
+
 // Decodes image bytes (a JPEG the code made) to RGB for checks.
 RgbImage decode_for_test(const Bytes& image);
 

@@ -11,6 +11,7 @@
 namespace kv {
 namespace {
 
+using testing::crc32_of;
 using testing::decode_for_test;
 using testing::gradient_image;
 using testing::open_image_book;
@@ -89,15 +90,6 @@ TEST(MakeThumbnail, DecodesBmpPages) {
   EXPECT_NEAR(centre.r, 10, 6);
   EXPECT_NEAR(centre.g, 200, 6);
   EXPECT_NEAR(centre.b, 90, 6);
-}
-
-std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 void put_be32(Bytes& bytes, std::size_t at, std::uint32_t value) {
