@@ -63,7 +63,7 @@ async function reachInternals(page) {
       window.bench = {
         state: this.find((o) => has(o, (x) => 'openGeneration' in x && 'cacheBudget' in x)),
         view: this.find((o) => has(o, (x) => typeof x.showCurrentView === 'function')),
-        cache: this.find((o) => has(o, (x) => typeof x.cacheBytes === 'function')),
+        cache: this.find((o) => has(o, (x) => typeof x.decodedPageIndices === 'function')),
       };
       return Object.values(window.bench).every(Boolean);
     }`,
