@@ -6,16 +6,14 @@
 //
 // Usage: node bench/panels_bench.mjs [host program, default build/default/tools/host/korvelanth-host]
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { sessions } from '../tests/e2e/harness.mjs';
+import { runE2e } from '../tests/e2e/harness.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const binary = process.argv[2] ?? join(root, 'build/default/tools/host/korvelanth-host');
 const VIEWPORT = { width: 1280, height: 834 };
-const { session, endAll } = sessions(binary, VIEWPORT);
 
 // 800 pages of 1200 × 1800 JPEG (ten different pages repeated), stored.
 function makeLongBook(work) {
@@ -155,35 +153,24 @@ async function treeFigures(s, folder) {
   return { listed, cachedMs: median(cached), sorts };
 }
 
-async function main() {
-  const work = mkdtempSync(join(tmpdir(), 'korvelanth-panels-bench-'));
-  try {
-    const book = makeLongBook(work);
-    const folder = makeBigFolder(work);
-    const s = await session(work, 'bench');
-    await s.page.goto(s.url);
-    await s.page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン'));
-    const grid = await gridFigures(s, book);
-    const tree = await treeFigures(s, folder);
-    await s.close();
-    const f = (ms) => `${ms.toFixed(1)} ms`;
-    const frames = (run) =>
-      `${run.frames} frames, ${run.dropped} over 25 ms, median ${f(run.p50)}, p99 ${f(run.p99)}, worst ${f(run.worst)}`;
-    console.log(`grid, 800 pages of 1200 × 1800 JPEG, viewport ${VIEWPORT.width} × ${VIEWPORT.height}:`);
-    console.log(`  first screen of thumbnails: ${f(grid.cold.ms)} cold (${grid.cold.cells} cells), ${f(grid.warm.ms)} reopened`);
-    console.log(`  scroll top to bottom (${grid.scroll.height} px, 60 px a frame): ${frames(grid.scroll)}`);
-    console.log(`  the same with every thumbnail loaded: ${frames(grid.loadedScroll)}`);
-    console.log(`  thumbnails requested in all: ${grid.loads}; an idle frame takes ${f(grid.idle)} (median)`);
-    console.log('tree, a folder of 2,000 books:');
-    console.log(`  show (list + render): ${f(tree.listed.ms)} for ${tree.listed.rows} rows; cached re-root ${f(tree.cachedMs)}`);
-    console.log(`  re-sort and render: ${Object.entries(tree.sorts).map(([k, ms]) => `${k} ${f(ms)}`).join(', ')}`);
-  } finally {
-    await endAll();
-    rmSync(work, { recursive: true, force: true });
-  }
-}
-
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
+runE2e('panels-bench', { binary, viewport: VIEWPORT }, async ({ work, session }) => {
+  const book = makeLongBook(work);
+  const folder = makeBigFolder(work);
+  const s = await session('bench');
+  await s.page.goto(s.url);
+  await s.page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン'));
+  const grid = await gridFigures(s, book);
+  const tree = await treeFigures(s, folder);
+  await s.close();
+  const f = (ms) => `${ms.toFixed(1)} ms`;
+  const frames = (run) =>
+    `${run.frames} frames, ${run.dropped} over 25 ms, median ${f(run.p50)}, p99 ${f(run.p99)}, worst ${f(run.worst)}`;
+  console.log(`grid, 800 pages of 1200 × 1800 JPEG, viewport ${VIEWPORT.width} × ${VIEWPORT.height}:`);
+  console.log(`  first screen of thumbnails: ${f(grid.cold.ms)} cold (${grid.cold.cells} cells), ${f(grid.warm.ms)} reopened`);
+  console.log(`  scroll top to bottom (${grid.scroll.height} px, 60 px a frame): ${frames(grid.scroll)}`);
+  console.log(`  the same with every thumbnail loaded: ${frames(grid.loadedScroll)}`);
+  console.log(`  thumbnails requested in all: ${grid.loads}; an idle frame takes ${f(grid.idle)} (median)`);
+  console.log('tree, a folder of 2,000 books:');
+  console.log(`  show (list + render): ${f(tree.listed.ms)} for ${tree.listed.rows} rows; cached re-root ${f(tree.cachedMs)}`);
+  console.log(`  re-sort and render: ${Object.entries(tree.sorts).map(([k, ms]) => `${k} ${f(ms)}`).join(', ')}`);
 });

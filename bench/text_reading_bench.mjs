@@ -10,7 +10,7 @@
 import { writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { openSession, runInWorkFolder } from '../tests/e2e/harness.mjs';
+import { runE2e } from '../tests/e2e/harness.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const binary = process.argv[2] ?? join(root, 'build/default/tools/host/korvelanth-host');
@@ -104,14 +104,13 @@ async function measure(page, testApi, path) {
   return { ...open, pages, median: quantile(times, 0.5), p90: quantile(times, 0.9) };
 }
 
-const started = [];
-runInWorkFolder('korvelanth-text-bench-', started, async (work) => {
+runE2e('text-bench', { binary, viewport: { width: 1280, height: 800 } }, async ({ work, session }) => {
   const books = [
     ['plain 2 MB', join(work, 'big.txt'), plainBook(2 * 1024 * 1024)],
     ['Markdown 500 KB', join(work, 'big.md'), markdownBook(500 * 1024)],
   ];
   for (const [, path, text] of books) writeFileSync(path, text);
-  const s = await openSession({ binary, work, name: 'bench', viewport: { width: 1280, height: 800 }, started });
+  const s = await session('bench');
   await s.page.goto(s.url);
   for (const [name, path] of books) {
     const r = await measure(s.page, s.testApi, path);
