@@ -156,14 +156,7 @@ async function startScreenAndOpening(session) {
 // Spreads, the resume dialog and its buttons, all on one host's history.
 async function spreadsAndResume(session) {
   const s = await session('resume');
-  const { page, testApi } = s;
-  const { origin, searchParams } = new URL(s.url);
-  const invoke = (name, args) =>
-    fetch(`${origin}/ipc/${name}`, {
-      method: 'POST',
-      headers: { 'X-Korvelanth-Token': searchParams.get('token') },
-      body: JSON.stringify(args),
-    });
+  const { page, testApi, invoke } = s;
   await invoke('open_archive', { path: book('long.cbz'), reset: false });
   await invoke('save_position', { anchor: book('long.cbz'), page: 1 });
 
@@ -288,12 +281,7 @@ async function folderQuestionAndStalePrefetch(session) {
   // long.cbz's prefetch of page 2 is answered, but the answer is held until
   // mixed.cbz, resumed at page 2, has asked for its own page 2; then the late
   // one arrives first.
-  const { origin, searchParams } = new URL(s.url);
-  await fetch(`${origin}/ipc/save_position`, {
-    method: 'POST',
-    headers: { 'X-Korvelanth-Token': searchParams.get('token') },
-    body: JSON.stringify({ anchor: book('mixed.cbz'), page: 1 }),
-  });
+  await s.invoke('save_position', { anchor: book('mixed.cbz'), page: 1 });
   let releaseStale;
   const staleHeld = new Promise((r) => {
     releaseStale = r;

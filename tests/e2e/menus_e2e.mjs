@@ -329,14 +329,7 @@ const shownColumn = (page) =>
 // Markdown subset in the paged reader.
 async function textBooks({ session }) {
   const s = await session('text');
-  const { page, testApi } = s;
-  const { origin, searchParams } = new URL(s.url);
-  const invoke = (name, args) =>
-    fetch(`${origin}/ipc/${name}`, {
-      method: 'POST',
-      headers: { 'X-Korvelanth-Token': searchParams.get('token') },
-      body: JSON.stringify(args),
-    });
+  const { page, testApi, invoke } = s;
   await page.goto(s.url);
 
   await openByDialog(page, testApi, book('story.txt'));
