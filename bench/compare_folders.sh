@@ -9,16 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=tool_timing.sh
 source "$root/bench/tool_timing.sh"
-bench=${1:-$root/build/default/bench/folders_bench}
-[ -x "$bench" ] || { echo "no benchmark program at $bench (cmake --preset default && cmake --build --preset default)" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-data=$work/data
-mkdir -p "$data"
-
-KV_BENCH_DATA=$data "$bench" --benchmark_format=json --benchmark_out="$work/ours.json" \
-  --benchmark_out_format=json >/dev/null
+run_benchmark folders_bench "${1:-}"
 
 time_tool() { mean_us 50 "$@"; }
 

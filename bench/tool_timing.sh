@@ -10,3 +10,18 @@ mean_us() {
   end=$(date +%s%N)
   echo $(((end - start) / runs / 1000))
 }
+
+# run_benchmark PROGRAM_NAME [PATH]: runs build/default/bench/PROGRAM_NAME (or
+# PATH) on generated data in a temporary folder removed at exit; sets `work`
+# (the folder), `data` (the program's data) and leaves its results in
+# $work/ours.json.
+run_benchmark() {
+  local bench=${2:-$root/build/default/bench/$1}
+  [ -x "$bench" ] || { echo "no benchmark program at $bench (cmake --preset default && cmake --build --preset default)" >&2; exit 1; }
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  data=$work/data
+  mkdir -p "$data"
+  KV_BENCH_DATA=$data "$bench" --benchmark_format=json --benchmark_out="$work/ours.json" \
+    --benchmark_out_format=json >/dev/null
+}
