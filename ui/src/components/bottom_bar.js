@@ -4,7 +4,8 @@
 // above it is open.
 //
 // Hears: bookOpened, pageShown, panelOpened ('shelf'), panDragStarted,
-// panDragEnded, the pointer's moves. Actions: stepPage, moveVolume, goToPage.
+// panDragEnded, the pointer's moves. Dispatches nothing. Actions: stepPage,
+// moveVolume, goToPage.
 
 const BAR_SHOWN_MS = 1400;
 // A pointer this close to the window's bottom edge reveals the bar.

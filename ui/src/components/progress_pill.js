@@ -1,6 +1,6 @@
 // The thumbnail job's progress pill.
 //
-// Hears: thumbProgressChanged.
+// Hears: thumbProgressChanged. Dispatches nothing; asks for no action.
 export function createProgressPill({ elements, bus }) {
   const { progress, progressText, progressFill } = elements;
 

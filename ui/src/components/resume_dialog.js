@@ -1,8 +1,8 @@
 // The start-up offer to go on with the book read last: continue at its saved
 // page, start it from the first page, or choose another file.
 //
-// Hears: resumeOffered, openStarted (hides the offer). Actions: openPath,
-// openFileDialog.
+// Hears: resumeOffered, openStarted (hides the offer). Dispatches nothing.
+// Actions: openPath, openFileDialog.
 import { baseName } from '../services/paths.js';
 
 export function createResumeDialog({ elements, bus, actions }) {

@@ -4,9 +4,9 @@
 //
 // Hears: bookOpened (renders a text book, hides for other books),
 // pageChanged (text books), the window's resize. Dispatches: pageShown (text
-// pages), panelOpened, panelClosed ('texts'). Does the 'texts' panel and the
-// zoom of a text book (scaleTextFont); its pagination gives the navigation
-// the page count.
+// pages), panelOpened, panelClosed ('texts'). Asks for no action. Does the
+// 'texts' panel and the zoom of a text book (scaleTextFont); its pagination
+// gives the navigation the page count.
 import * as api from '../bridge/api.js';
 import { scaledFontRem } from '../state/prefs.js';
 import { renderMarkdown, renderPlainText } from './text_markup.js';
