@@ -9,8 +9,8 @@
 // A page counts as painted when the first requestAnimationFrame callback after
 // the counter shows it runs: that frame draws it. (The callback's timestamp
 // argument is the frame's start, which may precede a turn made within it.)
-// The turn is the display's own showCurrentView after a move of pageIndex,
-// as the navigation's keys do.
+// A turn is a move of the seek bar to the page; the page cache's figures come
+// from the page's test interface.
 //
 // Usage: node bench/frontend_timing.mjs [HOST [BOOK]]
 //   HOST  default build/default/tools/host/korvelanth-host
@@ -47,30 +47,6 @@ function recordPaints() {
   }).observe(document.getElementById('counter'), { childList: true, characterData: true, subtree: true });
 }
 
-// Finds the shared state, the display and the page cache among the page's
-// objects and keeps them as window.bench.
-async function reachInternals(page) {
-  const cdp = await page.context().newCDPSession(page);
-  const prototype = await cdp.send('Runtime.evaluate', { expression: 'Object.prototype' });
-  const { objects } = await cdp.send('Runtime.queryObjects', {
-    prototypeObjectId: prototype.result.objectId,
-  });
-  const found = await cdp.send('Runtime.callFunctionOn', {
-    objectId: objects.objectId,
-    returnByValue: true,
-    functionDeclaration: `function () {
-      const has = (o, test) => { try { return test(o); } catch { return false; } };
-      window.bench = {
-        state: this.find((o) => has(o, (x) => 'openGeneration' in x && 'cacheBudget' in x)),
-        view: this.find((o) => has(o, (x) => typeof x.showCurrentView === 'function')),
-        cache: this.find((o) => has(o, (x) => typeof x.decodedPageIndices === 'function')),
-      };
-      return Object.values(window.bench).every(Boolean);
-    }`,
-  });
-  if (!found.result.value) throw new Error('the page state, display or cache was not found');
-}
-
 async function waitForPaint(page, text, since) {
   const handle = await page.waitForFunction(
     ({ t, s }) => window.benchPaints.find((p) => p.text === t && p.at >= s)?.at,
@@ -102,10 +78,10 @@ async function openTimes(page, testApi) {
 // Turns to `index` and resolves to the time from the turn to its paint.
 async function turnTo(page, index) {
   const started = await page.evaluate((i) => {
-    const { state, view } = window.bench;
+    const seek = document.getElementById('seek');
     const now = performance.now();
-    state.pageIndex = i;
-    view.showCurrentView();
+    seek.value = String(i);
+    seek.dispatchEvent(new Event('input'));
     return now;
   }, index);
   const painted = await waitForPaint(page, `${index + 1} / 200`, started);
@@ -118,7 +94,7 @@ async function turnTimes(page) {
   for (let run = 0; run < TURNS; run += 1) {
     const from = 10 + run * 12;
     await turnTo(page, from);
-    await page.waitForFunction((next) => window.bench.cache.decodedPageIndices().includes(next), from + 1);
+    await page.waitForFunction((next) => window.__korvelanthTest.pageCache().decoded.includes(next), from + 1);
     prefetched.push(await turnTo(page, from + 1));
     await page.waitForTimeout(800);
     far.push(await turnTo(page, from + 6));
@@ -130,8 +106,8 @@ async function readThrough(page) {
   for (let index = 0; index < 200; index += 1) await turnTo(page, index);
   await page.waitForTimeout(1000);
   return page.evaluate(() => {
-    const { state, cache } = window.bench;
-    return { bytes: cache.cacheBytes(), budget: state.cacheBudget, pages: cache.cachedPages().length };
+    const { bytes, budget, cached } = window.__korvelanthTest.pageCache();
+    return { bytes, budget, pages: cached.length };
   });
 }
 
@@ -164,7 +140,6 @@ async function main() {
     await page.addInitScript(`addEventListener('DOMContentLoaded', ${recordPaints.toString()})`);
     await page.goto(url);
     await page.waitForFunction(() => document.getElementById('about-version').textContent !== '');
-    await reachInternals(page);
     const testApi = testApiOf(url);
 
     const open = await openTimes(page, testApi);

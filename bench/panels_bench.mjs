@@ -124,9 +124,8 @@ async function treeFigures(s, folder) {
   await page.evaluate(() => document.getElementById('tree-toggle-btn').click());
   const show = (path) =>
     page.evaluate(async (p) => {
-      const { hooks } = await import('/assets/index.js');
       const start = performance.now();
-      await hooks.locateInTree(p);
+      await window.__korvelanthTest.showInTree(p);
       await new Promise((r) => requestAnimationFrame(r));
       const rows = document.querySelectorAll('#tree-scroll .tree-row').length;
       return { ms: performance.now() - start, rows };

@@ -43,16 +43,22 @@ async function waitForCounter(page, text) {
 // pointer's moves decide; the element's own click is what the tests mean.
 const press = (page, selector) => page.evaluate((sel) => document.querySelector(sel).click(), selector);
 
-// Runs one of the components' functions, for actions whose keys and menu
-// items are not under test here.
-const hook = (page, name, ...args) =>
-  page.evaluate(
-    async ({ name, args }) => {
-      const { hooks } = await import('/assets/index.js');
-      await hooks[name](...args);
-    },
-    { name, args },
-  );
+// The seek bar moved to page `index`, as `press` clicks: by the element's own event.
+const seekTo = (page, index) =>
+  page.evaluate((i) => {
+    const seek = document.getElementById('seek');
+    seek.value = String(i);
+    seek.dispatchEvent(new Event('input'));
+  }, index);
+
+// A Ctrl+wheel turn over the grid, up for a positive step.
+async function wheelThumbSize(page, step) {
+  const area = await page.locator('#grid-scroll').boundingBox();
+  await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, step > 0 ? -100 : 100);
+  await page.keyboard.up('Control');
+}
 
 const texts = (page, selector) =>
   page.evaluate((sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent), selector);
@@ -140,23 +146,23 @@ async function bookmarks(s, gone) {
 
   // Page 12 marked; page 13 not; page 12 again is.
   await drop(s, book('book.cbz'), '1 / 20');
-  await hook(page, 'goToPage', 11);
+  await seekTo(page, 11);
   await waitForCounter(page, '12 / 20');
   assert.equal(await marked(), false);
   await press(page, '#bookmark-btn');
   await until(page, marked, 'the mark');
   assert.equal(await page.locator('#bookmark-btn').getAttribute('title'), 'このページのしおりを外すのだ (B)');
-  await hook(page, 'goToPage', 12);
+  await seekTo(page, 12);
   await waitForCounter(page, '13 / 20');
   assert.equal(await marked(), false);
   assert.equal(await page.locator('#bookmark-btn').getAttribute('title'), 'このページにしおりを挟むのだ (B)');
-  await hook(page, 'goToPage', 11);
+  await seekTo(page, 11);
   await waitForCounter(page, '12 / 20');
   assert.equal(await marked(), true);
 
   // The "file" scope lists this book's bookmarks, "all" every book's, with the
   // missing book outlined and offered for the bulk delete.
-  await hook(page, 'openBookmarkPanel');
+  await page.keyboard.press('Control+b');
   await until(page, async () => (await cellNames()).length === 1, 'the file scope');
   assert.deepEqual(await cellNames(), ['book.cbz\u300012ページ']);
   assert.equal(await isHidden(page, 'bm-clear-broken'), true);
@@ -216,9 +222,9 @@ async function shelfAndBookmarks({ work, session }) {
   await start(s);
 
   // Nothing open: the "file" scope lists every bookmark.
-  await hook(s.page, 'openBookmarkPanel');
+  await s.page.keyboard.press('Control+b');
   await until(s.page, async () => (await texts(s.page, '.bm-name')).length === 3, 'every bookmark');
-  await hook(s.page, 'closeBookmarkPanel');
+  await press(s.page, '#bookmarks-close');
   assert.equal(await isHidden(s.page, 'bookmarks'), true);
 
   await shelfStrip(s, gone);
@@ -361,8 +367,10 @@ async function thumbnailGrid({ work, session }) {
   ]) {
     await page.evaluate((v) => {
       document.getElementById('thumb-size').value = String(v);
+      document.getElementById('grid-scroll').style.removeProperty('--thumb');
     }, start);
-    await hook(page, 'stepThumbSize', step);
+    await wheelThumbSize(page, step);
+    await until(page, async () => (await thumb()) !== '', 'the size step');
     assert.equal(await thumb(), expected, `${start} stepped by ${step}`);
   }
 
@@ -437,7 +445,7 @@ async function minimap({ work, session }) {
   assert.deepEqual(thumbnails(), [0]);
 
   // The next page rebuilds the minimap from its own thumbnail.
-  await hook(page, 'goToPage', 1);
+  await seekTo(page, 1);
   await waitForCounter(page, '2 / 3');
   await until(page, async () => thumbnails().length === 2, 'the next minimap');
   assert.deepEqual(thumbnails(), [0, 1]);

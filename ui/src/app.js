@@ -1,22 +1,29 @@
-// The wiring module: builds the components, hands each its collaborators and
-// runs the start-up flow. Components never hold one another; what one needs
-// of another arrives here as a function in `hooks`.
+// The wiring module: builds the services and the components, binds the
+// actions to the modules that do them and runs the start-up flow. Components
+// meet only over the event bus and the actions; each gets from here the few
+// services it needs.
 import * as shell from './bridge/shell.js';
 import { createBookmarkPanel } from './components/bookmark_panel.js';
+import { createBottomBar } from './components/bottom_bar.js';
 import { createFolderTree } from './components/folder_tree.js';
 import { createInput } from './components/input.js';
 import { createMenus } from './components/menus.js';
-import { createNavigation } from './components/navigation.js';
 import { createNavigator } from './components/navigator.js';
 import { createPageView } from './components/page_view.js';
 import { createProgressPill } from './components/progress_pill.js';
+import { createResumeDialog } from './components/resume_dialog.js';
 import { createShelfStrip } from './components/shelf_strip.js';
 import { createTextReader } from './components/text_reader.js';
 import { createThumbGrid } from './components/thumb_grid.js';
+import { createActions } from './services/actions.js';
+import { createNavigation } from './services/navigation.js';
 import { createOpener } from './services/opener.js';
 import { createPageCache } from './services/page_cache.js';
 import { createPageSource } from './services/page_source.js';
-import { loadKeymap } from './state/keymap.js';
+import { createPdfDocument } from './services/pdf_document.js';
+import { installTestInterface } from './services/test_interface.js';
+import { createThumbProgress } from './services/thumb_progress.js';
+import { createEventBus } from './state/events.js';
 import { readPrefs } from './state/prefs.js';
 import { state } from './state/store.js';
 
@@ -103,77 +110,76 @@ export function start() {
   shell.install();
   const storage = window.localStorage;
   Object.assign(state, readPrefs(storage));
-  state.keymap = loadKeymap(storage);
   const elements = findElements();
+  const bus = createEventBus();
+  const { actions, bind } = createActions();
 
-  const hooks = {};
-  const menus = createMenus({ state, elements, storage, hooks });
-  const textReader = createTextReader({ state, elements, storage, hooks });
-  const folderTree = createFolderTree({ state, storage, hooks });
-  Object.assign(hooks, {
-    ...createProgressPill({ elements }),
-    ...createShelfStrip({ state, hooks }),
-    ...createBookmarkPanel({ state, hooks }),
-    ...folderTree,
-    ...createThumbGrid({ state, hooks }),
-    ...textReader,
-    ...createNavigator({ state, hooks }),
-    ...menus,
-  });
-  const source = createPageSource(state, async (index) => {
-    const image = await decodeImage(await cache.getPageUrl(index));
-    return { w: image.naturalWidth, h: image.naturalHeight, animated: false };
-  });
+  const pdf = createPdfDocument();
+  const source = createPageSource({ state, pdf });
   const cache = createPageCache({
     state,
     source,
     urls: URL,
     decode: decodeImage,
-    refreshCacheUsage: hooks.refreshCacheUsage,
+    bus,
     timers: { setTimeout: (f, ms) => setTimeout(f, ms), clearTimeout: (t) => clearTimeout(t) },
   });
-  const view = createPageView({ state, elements, cache, storage, hooks });
-  const opener = createOpener({ state, elements, cache, view, hooks });
-  Object.assign(
-    hooks,
-    createNavigation({ state, elements, view, opener }),
-    createInput({ state, elements, storage, view, opener, hooks }),
+  const navigation = createNavigation({ state, bus, actions });
+  const opener = createOpener({ state, bus, cache, pdf, navigation });
+
+  // In the order in which they hear of an opened book.
+  createShelfStrip({ state, bus, actions });
+  const bookmarks = createBookmarkPanel({ state, bus, actions });
+  const tree = createFolderTree({ state, storage, bus, actions });
+  createBottomBar({ state, elements, bus, actions });
+  const grid = createThumbGrid({ state, bus, actions, thumbnails: source });
+  createThumbProgress({ bus });
+  createProgressPill({ elements, bus });
+  const view = createPageView({ state, elements, cache, storage, bus, actions });
+  const textReader = createTextReader({ state, elements, storage, bus, navigation });
+  createNavigator({ state, bus, actions, thumbnails: source });
+  const menus = createMenus({ state, elements, storage, bus, actions });
+  createResumeDialog({ elements, bus, actions });
+  createInput({ state, bus, actions });
+
+  // A text book zooms by its font size.
+  const zoomsText = () => state.bookKind === 'text';
+  bind(
     {
       openPath: opener.openPath,
       openFileDialog: opener.openFileDialog,
       openFolderDialog: opener.openFolderDialog,
       chooseEndBehavior: opener.chooseEndBehavior,
-      thumbnailBlob: source.thumbnailBlob,
-      setCacheBudget: (mb) => cache.setCacheBudget(mb, storage),
-      cacheBytes: cache.cacheBytes,
-      applyPan: view.applyPan,
-      displaySize: view.displaySize,
-      viewCanPan: view.viewCanPan,
-      resetZoom: view.resetZoom,
-      setFitMode: view.setFitMode,
+      goToPage: navigation.goToPage,
+      stepPage: navigation.stepPage,
+      stepView: navigation.stepView,
+      moveVolume: (offset) => navigation.moveVolume(offset),
       toggleSpread: view.toggleSpread,
       toggleBind: view.toggleBind,
-      rotateView: view.rotateView,
-      swallowClick: () => {
-        view.swallowNextClick = true;
-      },
+      setFitMode: view.setFitMode,
+      rotate: view.rotate,
+      zoomAt: (x, y, factor) =>
+        zoomsText() ? textReader.scaleTextFont(factor) : view.zoomAt(x, y, factor),
+      zoomBy: (factor) => (zoomsText() ? textReader.scaleTextFont(factor) : view.zoomBy(factor)),
+      resetZoom: view.resetZoom,
+      panTo: view.panTo,
+      toggleBookmark: bookmarks.toggleBookmark,
+      stepThumbSize: grid.stepThumbSize,
+      setCacheBudget: (mb) => cache.setCacheBudget(mb, storage),
+      assignCapturedKey: menus.assignCapturedKey,
+      endKeyCapture: menus.endKeyCapture,
+    },
+    {
+      grid: grid.panel,
+      bookmarks: bookmarks.panel,
+      texts: textReader.panel,
+      ...menus.panels,
     },
   );
 
-  elements.openBtn.addEventListener('click', () => opener.openFileDialog());
-  window.addEventListener('resize', () => {
-    if (state.bookKind === 'text') textReader.paginateText();
-    else view.layoutView();
-  });
-
-  view.setFitMode(state.fitMode);
-  menus.updateBindButton();
-  if (state.spreadMode) view.markSpreadChoice();
-  folderTree.updateSortBar();
+  if (window.location.protocol === 'http:') installTestInterface(window, { state, tree, cache });
+  actions.setFitMode(state.fitMode);
   showVersion(elements.aboutVersion);
-  menus.setupBudgetControls();
   shell.onDragDropEvent(opener.onDrop);
-
   opener.startupFlow();
-  return hooks;
 }

@@ -1,22 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../src/bridge/api.js';
-import { createNavigation } from '../src/components/navigation.js';
+import { createNavigation } from '../src/services/navigation.js';
+import { createEventBus } from '../src/state/events.js';
 
 vi.mock('../src/bridge/api.js', () => ({
   savePosition: vi.fn(() => Promise.resolve(null)),
   listVolumes: vi.fn(),
 }));
-
-function element() {
-  const listeners = {};
-  return {
-    value: '0',
-    addEventListener: (type, listener) => {
-      listeners[type] = listener;
-    },
-    fire: (type) => listeners[type](),
-  };
-}
 
 function setUp(fields = {}) {
   const state = {
@@ -29,9 +19,11 @@ function setUp(fields = {}) {
     endBehavior: 'loop',
     ...fields,
   };
-  const elements = { prev: element(), next: element(), prevVol: element(), nextVol: element(), seek: element() };
-  const view = { showCurrentView: vi.fn() };
-  const opener = {
+  const bus = createEventBus();
+  // The pages each pageChanged told.
+  const shown = [];
+  bus.on('pageChanged', ({ index }) => shown.push(index));
+  const actions = {
     openPath: vi.fn(async (path) => {
       state.anchor = path;
       state.pageIndex = 0;
@@ -39,8 +31,8 @@ function setUp(fields = {}) {
       return true;
     }),
   };
-  const navigation = createNavigation({ state, elements, view, opener });
-  return { state, elements, view, opener, navigation };
+  const navigation = createNavigation({ state, bus, actions });
+  return { state, shown, actions, navigation };
 }
 
 const saves = () => api.savePosition.mock.calls;
@@ -95,18 +87,11 @@ describe('goToPage', () => {
     [-3, 0],
     [4, 4],
     [99, 9],
-  ])('%i shows page %i', (index, shown) => {
-    const { state, view, navigation } = setUp({ pageIndex: 2 });
+  ])('%i shows page %i', (index, page) => {
+    const { state, shown, navigation } = setUp({ pageIndex: 2 });
     navigation.goToPage(index);
-    expect(state.pageIndex).toBe(shown);
-    expect(view.showCurrentView).toHaveBeenCalledTimes(1);
-  });
-
-  it('follows the seek bar', () => {
-    const { state, elements } = setUp();
-    elements.seek.value = '6';
-    elements.seek.fire('input');
-    expect(state.pageIndex).toBe(6);
+    expect(state.pageIndex).toBe(page);
+    expect(shown).toEqual([page]);
   });
 });
 
@@ -121,9 +106,9 @@ describe('moveVolume', () => {
     ['an anchor not in the list (a PDF)', '/books/d.pdf', 1, null],
   ])('%s', async (_, anchor, offset, opened) => {
     api.listVolumes.mockResolvedValue(volumes);
-    const { opener, navigation } = setUp({ anchor });
+    const { actions, navigation } = setUp({ anchor });
     await navigation.moveVolume(offset);
-    expect(opener.openPath.mock.calls).toEqual(opened === null ? [] : [[opened]]);
+    expect(actions.openPath.mock.calls).toEqual(opened === null ? [] : [[opened]]);
   });
 
   it('shows the last page of the previous volume when stepping back from page 1', async () => {
@@ -136,20 +121,20 @@ describe('moveVolume', () => {
 
   it('leaves the page alone after a failed open', async () => {
     api.listVolumes.mockResolvedValue(volumes);
-    const { state, opener, view, navigation } = setUp({ anchor: '/books/b.cbz', pageIndex: 0 });
-    opener.openPath.mockResolvedValue(false);
+    const { state, actions, shown, navigation } = setUp({ anchor: '/books/b.cbz', pageIndex: 0 });
+    actions.openPath.mockResolvedValue(false);
     await navigation.moveVolume(-1, true);
     expect(state.pageIndex).toBe(0);
-    expect(view.showCurrentView).not.toHaveBeenCalled();
+    expect(shown).toEqual([]);
   });
 
   it('logs a failed listing and keeps the book', async () => {
     api.listVolumes.mockRejectedValue('親フォルダがありません');
     const log = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { opener, navigation } = setUp();
+    const { actions, navigation } = setUp();
     await navigation.moveVolume(1);
     expect(log).toHaveBeenCalledWith('巻移動に失敗:', '親フォルダがありません');
-    expect(opener.openPath).not.toHaveBeenCalled();
+    expect(actions.openPath).not.toHaveBeenCalled();
     log.mockRestore();
   });
 });
@@ -165,5 +150,35 @@ describe('reachEnd', () => {
     navigation.stepPage(1);
     await vi.waitFor(() => expect(api.listVolumes).toHaveBeenCalledTimes(listings));
     expect(state.pageIndex).toBe(page);
+  });
+});
+
+describe('placing a book', () => {
+  it('enters a new book without saving or telling', () => {
+    const { state, shown, navigation } = setUp();
+    navigation.enterBook(12, 5);
+    vi.advanceTimersByTime(1000);
+    expect([state.pageCount, state.pageIndex]).toEqual([12, 5]);
+    expect(shown).toEqual([]);
+    expect(saves()).toEqual([]);
+  });
+
+  it('resumes at the saved page without saving it again', () => {
+    const { state, shown, navigation } = setUp();
+    navigation.resumeAt(4);
+    vi.advanceTimersByTime(1000);
+    expect(state.pageIndex).toBe(4);
+    expect(shown).toEqual([4]);
+    expect(saves()).toEqual([]);
+  });
+
+  it.each([
+    [10, 7, 7],
+    [5, 7, 4],
+    [1, 7, 0],
+  ])('a count of %i keeps page %i at %i', (count, page, kept) => {
+    const { state, navigation } = setUp({ pageIndex: page });
+    navigation.setPageCount(count);
+    expect([state.pageCount, state.pageIndex]).toEqual([count, kept]);
   });
 });

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { createPageCache, PREFETCH_DELAY_MS } from '../src/services/page_cache.js';
+import { createEventBus } from '../src/state/events.js';
 
 // A page source whose requests the test settles by hand, and a URL store that
 // remembers which URLs are alive.
@@ -30,6 +31,9 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
     revokeObjectURL: (url) => live.delete(url),
   };
   const decoded = [];
+  const usage = [];
+  const bus = createEventBus();
+  bus.on('cacheUsageChanged', (told) => usage.push(told));
   const cache = createPageCache({
     state,
     source,
@@ -38,7 +42,7 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
       decoded.push(url);
       return { url };
     },
-    refreshCacheUsage: () => {},
+    bus,
     timers: {
       setTimeout: (f) => {
         timer = f;
@@ -58,7 +62,7 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
     timer = null;
     f();
   };
-  return { state, cache, requests, dimsRequests, live, settle, fire, decoded };
+  return { state, cache, requests, dimsRequests, live, settle, fire, decoded, usage };
 }
 
 async function load(h, indices) {
@@ -136,6 +140,23 @@ describe('evictPages', () => {
     h.cache.setCacheBudget(200 / 1048576, { setItem: (k, v) => (stored[k] = v) });
     expect(h.cache.cachedPages()).toEqual([5, 8]);
     expect(stored.cacheMb).toBe(String(200 / 1048576));
+  });
+});
+
+describe('cacheUsageChanged', () => {
+  it('tells the bytes and budget after each insert, eviction, budget change and clear', async () => {
+    const h = harness({ budget: 300 });
+    await load(h, [1, 2, 3, 4]);
+    h.cache.setCacheBudget(200 / 1048576, { setItem: () => {} });
+    h.cache.clearPageCaches();
+    expect(h.usage.map((u) => [u.bytes, u.budget])).toEqual([
+      [100, 300],
+      [200, 300],
+      [300, 300],
+      [300, 300],
+      [200, 200],
+      [0, 200],
+    ]);
   });
 });
 

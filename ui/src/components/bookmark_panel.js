@@ -1,11 +1,15 @@
 // The bookmark list overlay, the set of bookmarked pages of the open book and
 // the bar's bookmark button that shows and toggles the current page's mark.
+//
+// Hears: bookOpened (the book's marked pages), pageShown (the button).
+// Dispatches: panelOpened, panelClosed ('bookmarks'). Actions: openPath,
+// goToPage. Does the 'bookmarks' panel and toggleBookmark.
 import * as api from '../bridge/api.js';
 import './bookmark_panel.css';
 
 const THUMB_PREFIX = 'data:image/jpeg;base64,';
 
-export function createBookmarkPanel({ state, hooks }) {
+export function createBookmarkPanel({ state, bus, actions }) {
   const byId = (id) => document.getElementById(id);
   const panel = byId('bookmarks');
   const cells = byId('bookmarks-scroll');
@@ -17,9 +21,13 @@ export function createBookmarkPanel({ state, hooks }) {
 
   const listedAnchor = () => (bookmarkScope === 'file' ? state.anchor : null);
 
+  // Marks of another book than the open one (a reload on its way) mark nothing.
   function updateBookmarkButton() {
     const marked =
-      state.anchor !== null && state.pageCount > 0 && bookmarkedPages.pages.has(state.pageIndex);
+      state.anchor !== null &&
+      state.pageCount > 0 &&
+      bookmarkedPages.anchor === state.anchor &&
+      bookmarkedPages.pages.has(state.pageIndex);
     button.classList.toggle('marked', marked);
     button.title = marked ? 'このページのしおりを外すのだ (B)' : 'このページにしおりを挟むのだ (B)';
   }
@@ -42,23 +50,20 @@ export function createBookmarkPanel({ state, hooks }) {
   function openBookmarkPanel() {
     state.bookmarkPanelOpen = true;
     panel.classList.remove('hidden');
+    bus.dispatch('panelOpened', { panel: 'bookmarks' });
     loadBookmarkList();
   }
 
   function closeBookmarkPanel() {
     state.bookmarkPanelOpen = false;
     panel.classList.add('hidden');
-  }
-
-  function toggleBookmarkPanel() {
-    if (state.bookmarkPanelOpen) closeBookmarkPanel();
-    else openBookmarkPanel();
+    bus.dispatch('panelClosed', { panel: 'bookmarks' });
   }
 
   async function openBookmark(bookmark) {
     closeBookmarkPanel();
-    if (bookmark.anchor !== state.anchor) await hooks.openPath(bookmark.anchor);
-    hooks.goToPage(bookmark.page);
+    if (bookmark.anchor !== state.anchor) await actions.openPath(bookmark.anchor);
+    actions.goToPage(bookmark.page);
   }
 
   function afterDeletion() {
@@ -91,16 +96,16 @@ export function createBookmarkPanel({ state, hooks }) {
       warn.textContent = '見つかりません';
       cell.append(warn);
     }
-    const actions = document.createElement('div');
-    actions.className = 'bm-actions';
+    const controls = document.createElement('div');
+    controls.className = 'bm-actions';
     const remove = document.createElement('button');
     remove.className = 'bm-delete';
     remove.textContent = '削除';
     remove.addEventListener('click', () =>
       api.removeBookmark(bookmark.id).then(afterDeletion, () => {}),
     );
-    actions.append(remove);
-    cell.append(actions);
+    controls.append(remove);
+    cell.append(controls);
     return cell;
   }
 
@@ -161,15 +166,15 @@ export function createBookmarkPanel({ state, hooks }) {
   clearBroken.addEventListener('click', clearBrokenBookmarks);
   byId('bookmarks-close').addEventListener('click', closeBookmarkPanel);
   button.addEventListener('click', toggleBookmark);
+  bus.on('bookOpened', reloadBookmarkedPages);
+  bus.on('pageShown', updateBookmarkButton);
 
   return {
-    openBookmarkPanel,
-    closeBookmarkPanel,
-    toggleBookmarkPanel,
-    loadBookmarkList,
-    openBookmark,
-    reloadBookmarkedPages,
-    updateBookmarkButton,
+    panel: {
+      open: openBookmarkPanel,
+      close: closeBookmarkPanel,
+      isOpen: () => state.bookmarkPanelOpen,
+    },
     toggleBookmark,
   };
 }

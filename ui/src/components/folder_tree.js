@@ -1,6 +1,9 @@
 // The folder tree panel beside the viewer: the folder of the open book with
 // that book highlighted, parents one click up, folders expanded in place and
 // books opened with one click. Listings are kept for the whole run.
+//
+// Hears: bookOpened (re-roots at the book's folder). Dispatches: panelOpened,
+// panelClosed ('tree'). Actions: openPath.
 import * as api from '../bridge/api.js';
 import './folder_tree.css';
 import { sortTreeRows } from './tree_sort.js';
@@ -8,7 +11,7 @@ import { sortTreeRows } from './tree_sort.js';
 const OPENABLE_KINDS = new Set(['archive', 'image', 'pdf', 'text']);
 const ICONS = { folder: '📁', archive: '🗜️', image: '🖼️' };
 
-export function createFolderTree({ state, storage, hooks }) {
+export function createFolderTree({ state, storage, bus, actions }) {
   const byId = (id) => document.getElementById(id);
   const panel = byId('tree-panel');
   const scroll = byId('tree-scroll');
@@ -68,7 +71,7 @@ export function createFolderTree({ state, storage, hooks }) {
     );
     line.addEventListener('click', () => {
       if (entry.isDir) toggleTreeFolder(entry.path);
-      else if (OPENABLE_KINDS.has(entry.kind)) hooks.openPath(entry.path);
+      else if (OPENABLE_KINDS.has(entry.kind)) actions.openPath(entry.path);
     });
     node.append(line);
     if (expanded) {
@@ -150,19 +153,17 @@ export function createFolderTree({ state, storage, hooks }) {
       renderTree();
     });
   }
-  byId('tree-toggle-btn').addEventListener('click', () => panel.classList.toggle('hidden'));
+  byId('tree-toggle-btn').addEventListener('click', () => {
+    const hidden = panel.classList.toggle('hidden');
+    bus.dispatch(hidden ? 'panelClosed' : 'panelOpened', { panel: 'tree' });
+  });
   upButton.addEventListener('click', treeUp);
   byId('tree-locate-btn').addEventListener('click', () => {
     if (state.anchor !== null) locateInTree(state.anchor);
   });
+  bus.on('bookOpened', ({ anchor }) => locateInTree(anchor));
+  updateSortBar();
 
-  return {
-    locateInTree,
-    setTreeRoot,
-    treeUp,
-    toggleTreeFolder,
-    loadTreeRows,
-    renderTree,
-    updateSortBar,
-  };
+  // Resolves once the tree shows the folder of `path` with `path` marked.
+  return { locateInTree };
 }

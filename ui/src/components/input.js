@@ -1,125 +1,79 @@
-// Keys, mouse and wheel, through window-level listeners that tell reading
-// gestures from input meant for the panels and overlays. The bottom bar shows
-// for a while after each reveal.
+// Keys, side buttons, clicks and the wheel, through window-level listeners
+// that tell reading gestures from input meant for the panels and overlays.
+// The tables below map each input to an action; what the action does belongs
+// to the module that does it.
+//
+// Hears: panDragEnded (the click that ends a drag turns no page),
+// panelOpened and panelClosed (which dropdown menu is open).
+// Actions: stepPage, stepView, goToPage, moveVolume, toggleSpread,
+// toggleBind, zoomAt, zoomBy, resetZoom, openPanel, closePanel, togglePanel,
+// toggleBookmark, openFileDialog, stepThumbSize, assignCapturedKey,
+// endKeyCapture.
 import { routeKeyDown, routeWheel } from '../state/gestures.js';
-import { assignKey, storeKeymap } from '../state/keymap.js';
+import { isUiTarget, regionOf } from './ui_regions.js';
 
-const BAR_SHOWN_MS = 1400;
-// A pointer this close to the window's bottom edge reveals the bar.
-const BAR_REVEAL_EDGE_PX = 64;
 const KEY_ZOOM_FACTOR = 1.25;
 const BACK_BUTTON = 3;
 const FORWARD_BUTTON = 4;
+const DROPDOWNS = ['menu', 'displayMenu', 'settingsMenu'];
 
-// Input inside these is meant for the panel, not for reading.
-const UI_REGIONS = [
-  'tree-panel',
-  'shelf',
-  'bar',
-  'topbar',
-  'menu',
-  'display-menu',
-  'settings-menu',
-  'grid',
-  'hint',
-  'bookmarks',
-  'resume-dialog',
-  'help',
-  'keybind',
-  'about',
-  'navigator-panel',
-  'texts',
-];
-const UI_SELECTOR = UI_REGIONS.map((id) => `#${id}`).join(',');
-
-// The event's path is fixed when it is dispatched, so a target that an earlier
-// listener removed (a grid cell whose click closed the grid) still counts as
-// inside its region.
-function regionOf(event) {
-  for (const node of event.composedPath()) {
-    if (node instanceof Element && node.matches(UI_SELECTOR)) return node;
-  }
-  return null;
-}
-
-export function isUiTarget(event) {
-  return regionOf(event) !== null;
-}
-
-export function createInput({ state, elements, storage, view, opener, hooks }) {
-  const { bar, viewer, menu, displayMenu, settingsMenu } = elements;
-  let barTimer = null;
+export function createInput({ state, bus, actions }) {
   // A side button's used mark: it served as a wheel modifier, so its release
   // does not also turn a page.
   const back = { held: false, used: false };
   const forward = { held: false, used: false };
+  let swallowNextClick = false;
+  const openDropdowns = new Set();
 
-  function revealBar() {
-    bar.classList.add('show');
-    clearTimeout(barTimer);
-    barTimer = setTimeout(() => bar.classList.remove('show'), BAR_SHOWN_MS);
-  }
-
-  function zoomAtCentre(factor) {
-    const box = viewer.getBoundingClientRect();
-    view.zoomAt(box.left + box.width / 2, box.top + box.height / 2, factor);
-  }
-
-  const actions = {
-    prev: () => hooks.stepPage(-1),
-    next: () => hooks.stepPage(1),
-    home: () => hooks.goToPage(0),
-    end: () => hooks.goToPage(state.pageCount - 1),
-    toggleSpread: () => view.toggleSpread(),
-    toggleBind: () => view.toggleBind(),
-    zoomIn: () => zoomAtCentre(KEY_ZOOM_FACTOR),
-    zoomOut: () => zoomAtCentre(1 / KEY_ZOOM_FACTOR),
-    zoomReset: () => view.resetZoom(),
-    toggleGrid: () => (state.gridOpen ? hooks.closeGrid() : hooks.openGrid()),
-    toggleBookmark: () => hooks.toggleBookmark(),
-    bookmarksList: () => hooks.toggleBookmarkPanel(),
-    openFile: () => opener.openFileDialog(),
-    toggleHelp: () => hooks.openHelp(),
+  // The key assignment's action ids.
+  const keyActions = {
+    prev: () => actions.stepPage(-1),
+    next: () => actions.stepPage(1),
+    home: () => actions.goToPage(0),
+    end: () => actions.goToPage(state.pageCount - 1),
+    toggleSpread: () => actions.toggleSpread(),
+    toggleBind: () => actions.toggleBind(),
+    zoomIn: () => actions.zoomBy(KEY_ZOOM_FACTOR),
+    zoomOut: () => actions.zoomBy(1 / KEY_ZOOM_FACTOR),
+    zoomReset: () => actions.resetZoom(),
+    toggleGrid: () => actions.togglePanel('grid'),
+    toggleBookmark: () => actions.toggleBookmark(),
+    bookmarksList: () => actions.togglePanel('bookmarks'),
+    openFile: () => actions.openFileDialog(),
+    toggleHelp: () => actions.openPanel('help'),
   };
 
-  function runAction(id) {
-    actions[id]();
-  }
-
-  function closeDropdowns() {
-    hooks.toggleMainMenu(false);
-    hooks.toggleDisplayMenu(false);
-    hooks.toggleSettingsMenu(false);
-  }
-
-  function endCapture() {
-    state.captureAction = null;
-    hooks.renderKeybindTable();
-  }
-
+  // The other outcomes of a key press.
   const keyEffects = {
-    assign(event) {
-      state.keymap = assignKey(state.keymap, state.captureAction, {
-        key: event.key,
-        ctrl: event.ctrlKey,
-      });
-      storeKeymap(storage, state.keymap);
-      endCapture();
+    assign: (event) => actions.assignCapturedKey({ key: event.key, ctrl: event.ctrlKey }),
+    endCapture: () => actions.endKeyCapture(),
+    closeHelp: () => actions.closePanel('help'),
+    closeKeybind: () => actions.closePanel('keybind'),
+    closeAbout: () => actions.closePanel('about'),
+    stepBackTexts: () => actions.closePanel('texts'),
+    closeGrid: () => actions.closePanel('grid'),
+    closeBookmarkPanel: () => actions.closePanel('bookmarks'),
+    closeDropdowns: () => DROPDOWNS.forEach((name) => actions.closePanel(name)),
+  };
+
+  // What a wheel turn does.
+  const wheelEffects = {
+    thumbSize: (route) => actions.stepThumbSize(route.step),
+    zoom: (route, event) => {
+      if (route.usesBack) back.used = true;
+      actions.zoomAt(event.clientX, event.clientY, route.factor);
     },
-    endCapture,
-    closeHelp: () => hooks.closeHelp(),
-    closeKeybind: () => hooks.closeKeybind(),
-    closeAbout: () => hooks.closeAbout(),
-    stepBackTexts: () => hooks.stepBackTexts(),
-    closeGrid: () => hooks.closeGrid(),
-    closeBookmarkPanel: () => hooks.closeBookmarkPanel(),
-    closeDropdowns,
+    volume: (route) => {
+      forward.used = true;
+      if (route.offset !== 0) actions.moveVolume(route.offset);
+    },
+    view: (route) => actions.stepView(route.direction),
   };
 
   function onKeyDown(event) {
     const route = routeKeyDown(state, event, state.keymap);
     if (route.prevent) event.preventDefault();
-    if (route.effect === 'action') runAction(route.action);
+    if (route.effect === 'action') keyActions[route.action]();
     else if (route.effect !== null) keyEffects[route.effect](event);
   }
 
@@ -133,39 +87,22 @@ export function createInput({ state, elements, storage, view, opener, hooks }) {
       overUi: region !== null && region.id !== 'grid',
     });
     if (route.prevent) event.preventDefault();
-    if (route.effect === 'thumbSize') {
-      hooks.stepThumbSize(route.step);
-    } else if (route.effect === 'zoom') {
-      if (route.usesBack) back.used = true;
-      view.zoomAt(event.clientX, event.clientY, route.factor);
-    } else if (route.effect === 'volume') {
-      forward.used = true;
-      if (route.offset !== 0) hooks.moveVolume(route.offset);
-    } else if (route.effect === 'view') {
-      hooks.stepView(route.direction);
-    }
+    if (route.effect !== null) wheelEffects[route.effect](route, event);
   }
 
   function onMouseDown(event) {
-    if (event.button === BACK_BUTTON || event.button === FORWARD_BUTTON) {
-      event.preventDefault();
-      Object.assign(event.button === BACK_BUTTON ? back : forward, { held: true, used: false });
-    } else if (event.button === 0 && !state.gridOpen && !isUiTarget(event)) {
-      view.startPanDrag(event);
-    }
+    if (event.button !== BACK_BUTTON && event.button !== FORWARD_BUTTON) return;
+    event.preventDefault();
+    Object.assign(event.button === BACK_BUTTON ? back : forward, { held: true, used: false });
   }
 
   function releaseSideButton(event, button, direction) {
     event.preventDefault();
     if (button.used) button.used = false;
-    else hooks.stepPage(direction);
+    else actions.stepPage(direction);
   }
 
   function onMouseUp(event) {
-    if (event.button === 0 && view.isPanDragging()) {
-      view.endPanDrag(event);
-      return;
-    }
     if (event.button === BACK_BUTTON) back.held = false;
     if (event.button === FORWARD_BUTTON) forward.held = false;
     if (state.gridOpen || isUiTarget(event)) return;
@@ -182,32 +119,30 @@ export function createInput({ state, elements, storage, view, opener, hooks }) {
     state.aboutOpen ||
     state.textsOpen;
 
-  const dropdownClosers = [
-    [menu, () => hooks.toggleMainMenu(false)],
-    [displayMenu, () => hooks.toggleDisplayMenu(false)],
-    [settingsMenu, () => hooks.toggleSettingsMenu(false)],
-  ];
-
+  // A click outside the open dropdown menu closes it; otherwise it turns the view on.
   function onClick(event) {
-    if (view.swallowNextClick) {
-      view.swallowNextClick = false;
+    if (swallowNextClick) {
+      swallowNextClick = false;
       return;
     }
     if (overlayOpen() || isUiTarget(event)) return;
-    const open = dropdownClosers.find(([element]) => !element.classList.contains('hidden'));
-    if (open) open[1]();
-    else hooks.stepView(1);
+    const open = DROPDOWNS.find((name) => openDropdowns.has(name));
+    if (open) actions.closePanel(open);
+    else actions.stepView(1);
   }
 
   function onContextMenu(event) {
     event.preventDefault();
-    if (!overlayOpen() && !isUiTarget(event)) hooks.stepView(-1);
+    if (!overlayOpen() && !isUiTarget(event)) actions.stepView(-1);
   }
 
-  function onMouseMove(event) {
-    if (view.isPanDragging()) view.movePanDrag(event);
-    else if (!state.gridOpen && window.innerHeight - event.clientY <= BAR_REVEAL_EDGE_PX) revealBar();
-  }
+  bus.on('panDragEnded', ({ swallowClick }) => {
+    if (swallowClick) swallowNextClick = true;
+  });
+  bus.on('panelOpened', ({ panel }) => {
+    if (DROPDOWNS.includes(panel)) openDropdowns.add(panel);
+  });
+  bus.on('panelClosed', ({ panel }) => openDropdowns.delete(panel));
 
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('wheel', onWheel, { passive: false });
@@ -215,8 +150,4 @@ export function createInput({ state, elements, storage, view, opener, hooks }) {
   window.addEventListener('mouseup', onMouseUp);
   window.addEventListener('click', onClick);
   window.addEventListener('contextmenu', onContextMenu);
-  window.addEventListener('mousemove', onMouseMove);
-  window.addEventListener('blur', () => view.cancelPanDrag());
-
-  return { revealBar, runAction, isUiTarget };
 }

@@ -1,7 +1,23 @@
 // The main, display and settings menus, the page-cache budget controls, the
-// help, key assignment and about pages, and the binding button. What the menu
-// items do belongs to other components and is reached through `hooks`.
-import { ACTION_IDS, ACTION_LABELS, copyDefaultKeymap, keyLabel, storeKeymap } from '../state/keymap.js';
+// help, key assignment and about pages, and the binding button. The key
+// assignment page owns the keymap.
+//
+// Hears: displayModeChanged (fit and spread marks, the binding button),
+// endBehaviorChanged (end-of-book marks), cacheUsageChanged (the usage bar).
+// Dispatches: panelOpened, panelClosed ('menu', 'displayMenu',
+// 'settingsMenu', 'help', 'keybind', 'about'). Actions: openFileDialog,
+// openFolderDialog, openPanel, goToPage, toggleBookmark, toggleSpread,
+// rotate, toggleBind, setFitMode, chooseEndBehavior, setCacheBudget. Does
+// those six panels, assignCapturedKey and endKeyCapture.
+import {
+  ACTION_IDS,
+  ACTION_LABELS,
+  assignKey,
+  copyDefaultKeymap,
+  keyLabel,
+  loadKeymap,
+  storeKeymap,
+} from '../state/keymap.js';
 import { customBudgetMb, MB } from '../state/prefs.js';
 import './menus.css';
 
@@ -14,10 +30,12 @@ function cell(text) {
   return td;
 }
 
-export function createMenus({ state, elements, storage, hooks }) {
+export function createMenus({ state, elements, storage, bus, actions }) {
   const { viewer, topbar, menu, displayMenu, settingsMenu, bindArrow, bindToggle } = elements;
   const { help, helpKbRows, keybind, keybindTable, about } = elements;
   const { cacheCustomRadio, cacheCustomMb, cacheUsageFill, cacheUsageText } = elements;
+  let cacheUsage = { bytes: 0, budget: state.cacheBudget };
+  state.keymap = loadKeymap(storage);
 
   // Right after the menu is shown, in the viewer's coordinates.
   function placeDropdown(dropdown, button) {
@@ -33,45 +51,73 @@ export function createMenus({ state, elements, storage, hooks }) {
 
   function refreshCacheUsage() {
     if (settingsMenu.classList.contains('hidden')) return;
-    const used = hooks.cacheBytes() / MB;
-    const budget = state.cacheBudget / MB;
+    const used = cacheUsage.bytes / MB;
+    const budget = cacheUsage.budget / MB;
     cacheUsageFill.style.width = `${budget > 0 ? Math.min(100, (used / budget) * 100) : 0}%`;
     cacheUsageText.textContent = `${Math.round(used)} / ${Math.round(budget)} MB`;
   }
 
   const dropdowns = [
-    { dropdown: menu, button: elements.menuBtn },
-    { dropdown: displayMenu, button: elements.displayMenuBtn },
-    { dropdown: settingsMenu, button: elements.settingsMenuBtn },
+    { name: 'menu', dropdown: menu, button: elements.menuBtn },
+    { name: 'displayMenu', dropdown: displayMenu, button: elements.displayMenuBtn },
+    { name: 'settingsMenu', dropdown: settingsMenu, button: elements.settingsMenuBtn },
   ];
+
+  const isShown = (dropdown) => !dropdown.classList.contains('hidden');
+
+  function setShown({ name, dropdown }, show) {
+    const was = isShown(dropdown);
+    dropdown.classList.toggle('hidden', !show);
+    if (was !== show) bus.dispatch(show ? 'panelOpened' : 'panelClosed', { panel: name });
+  }
 
   // At most one dropdown is open: opening one closes the others.
   function toggleDropdown(index, open) {
-    const { dropdown, button } = dropdowns[index];
-    const show = open ?? dropdown.classList.contains('hidden');
-    dropdown.classList.toggle('hidden', !show);
-    if (!show) return;
+    const chosen = dropdowns[index];
+    const show = open ?? !isShown(chosen.dropdown);
+    if (!show) {
+      setShown(chosen, false);
+      return;
+    }
     dropdowns.forEach((other, i) => {
-      if (i !== index) other.dropdown.classList.add('hidden');
+      if (i !== index) setShown(other, false);
     });
-    placeDropdown(dropdown, button);
-    if (dropdown === settingsMenu) refreshCacheUsage();
+    setShown(chosen, true);
+    placeDropdown(chosen.dropdown, chosen.button);
+    if (chosen.dropdown === settingsMenu) refreshCacheUsage();
   }
 
   const toggleMainMenu = (open) => toggleDropdown(0, open);
   const toggleDisplayMenu = (open) => toggleDropdown(1, open);
   const toggleSettingsMenu = (open) => toggleDropdown(2, open);
+  const dropdownPanel = (index) => ({
+    open: () => toggleDropdown(index, true),
+    close: () => toggleDropdown(index, false),
+    isOpen: () => isShown(dropdowns[index].dropdown),
+  });
 
-  function updateBindButton() {
-    const rtl = state.bindMode === 'rtl';
+  function showDisplayMode({ fitMode, spreadMode, bindMode }) {
+    for (const item of displayMenu.querySelectorAll('[data-fit]')) {
+      item.classList.toggle('active', item.dataset.fit === fitMode);
+    }
+    for (const item of displayMenu.querySelectorAll('[data-act="spread"]')) {
+      item.classList.toggle('active', spreadMode);
+    }
+    const rtl = bindMode === 'rtl';
     bindArrow.textContent = rtl ? '◀' : '▶';
     bindToggle.title = `綴じ方向を切り替え（現在：${rtl ? '右綴じ' : '左綴じ'}）`;
+  }
+
+  function showEndBehavior({ mode }) {
+    for (const item of menu.querySelectorAll('[data-end]')) {
+      item.classList.toggle('active', item.dataset.end === mode);
+    }
   }
 
   function applyCustomBudget() {
     const mb = customBudgetMb(cacheCustomMb.value);
     cacheCustomMb.value = String(mb);
-    hooks.setCacheBudget(mb);
+    actions.setCacheBudget(mb);
   }
 
   function setupBudgetControls() {
@@ -88,7 +134,7 @@ export function createMenus({ state, elements, storage, hooks }) {
     for (const radio of radios) {
       radio.addEventListener('change', () => {
         if (radio === cacheCustomRadio) applyCustomBudget();
-        else hooks.setCacheBudget(Number(radio.dataset.mb));
+        else actions.setCacheBudget(Number(radio.dataset.mb));
       });
     }
     cacheCustomMb.addEventListener('change', () => {
@@ -107,11 +153,13 @@ export function createMenus({ state, elements, storage, hooks }) {
       }),
     );
     help.classList.remove('hidden');
+    bus.dispatch('panelOpened', { panel: 'help' });
   }
 
   function closeHelp() {
     state.helpOpen = false;
     help.classList.add('hidden');
+    bus.dispatch('panelClosed', { panel: 'help' });
   }
 
   function keybindRow(id) {
@@ -147,12 +195,26 @@ export function createMenus({ state, elements, storage, hooks }) {
     state.captureAction = null;
     renderKeybindTable();
     keybind.classList.remove('hidden');
+    bus.dispatch('panelOpened', { panel: 'keybind' });
   }
 
   function closeKeybind() {
     state.keybindOpen = false;
     state.captureAction = null;
     keybind.classList.add('hidden');
+    bus.dispatch('panelClosed', { panel: 'keybind' });
+  }
+
+  function endKeyCapture() {
+    state.captureAction = null;
+    renderKeybindTable();
+  }
+
+  // The key pressed while the page waits for one binds the waiting action.
+  function assignCapturedKey(binding) {
+    state.keymap = assignKey(state.keymap, state.captureAction, binding);
+    storeKeymap(storage, state.keymap);
+    endKeyCapture();
   }
 
   function resetKeymap() {
@@ -165,24 +227,27 @@ export function createMenus({ state, elements, storage, hooks }) {
   function openAbout() {
     state.aboutOpen = true;
     about.classList.remove('hidden');
+    bus.dispatch('panelOpened', { panel: 'about' });
   }
 
   function closeAbout() {
     state.aboutOpen = false;
     about.classList.add('hidden');
+    bus.dispatch('panelClosed', { panel: 'about' });
   }
 
-  const actions = {
-    open: () => hooks.openFileDialog(),
-    openFolder: () => hooks.openFolderDialog(),
-    grid: () => hooks.openGrid(),
-    texts: () => hooks.enclosedTexts(),
-    first: () => hooks.goToPage(0),
-    last: () => hooks.goToPage(state.pageCount - 1),
-    bookmarkToggle: () => hooks.toggleBookmark(),
-    bookmarkList: () => hooks.openBookmarkPanel(),
-    spread: () => hooks.toggleSpread(),
-    rotate: () => hooks.rotateView(),
+  // The menu items' data-act names.
+  const items = {
+    open: () => actions.openFileDialog(),
+    openFolder: () => actions.openFolderDialog(),
+    grid: () => actions.openPanel('grid'),
+    texts: () => actions.openPanel('texts'),
+    first: () => actions.goToPage(0),
+    last: () => actions.goToPage(state.pageCount - 1),
+    bookmarkToggle: () => actions.toggleBookmark(),
+    bookmarkList: () => actions.openPanel('bookmarks'),
+    spread: () => actions.toggleSpread(),
+    rotate: () => actions.rotate(),
     help: openHelp,
     keybind: openKeybind,
     about: openAbout,
@@ -195,11 +260,11 @@ export function createMenus({ state, elements, storage, hooks }) {
     const item = event.target.closest('[data-act], [data-end], [data-fit]');
     if (!item) return;
     const { act, end, fit } = item.dataset;
-    if (end) hooks.chooseEndBehavior(end);
-    else if (fit) hooks.setFitMode(fit);
-    else if (Object.hasOwn(actions, act)) {
+    if (end) actions.chooseEndBehavior(end);
+    else if (fit) actions.setFitMode(fit);
+    else if (Object.hasOwn(items, act)) {
       if (toggle) toggle(false);
-      actions[act]();
+      items[act]();
     }
   }
 
@@ -209,23 +274,30 @@ export function createMenus({ state, elements, storage, hooks }) {
   elements.menuBtn.addEventListener('click', () => toggleMainMenu());
   elements.displayMenuBtn.addEventListener('click', () => toggleDisplayMenu());
   elements.settingsMenuBtn.addEventListener('click', () => toggleSettingsMenu());
-  bindToggle.addEventListener('click', () => hooks.toggleBind());
+  bindToggle.addEventListener('click', () => actions.toggleBind());
   elements.helpClose.addEventListener('click', closeHelp);
   elements.keybindClose.addEventListener('click', closeKeybind);
   elements.keybindReset.addEventListener('click', resetKeymap);
   elements.aboutClose.addEventListener('click', closeAbout);
+  bus.on('displayModeChanged', showDisplayMode);
+  bus.on('endBehaviorChanged', showEndBehavior);
+  bus.on('cacheUsageChanged', (usage) => {
+    cacheUsage = usage;
+    refreshCacheUsage();
+  });
+  showDisplayMode(state);
+  setupBudgetControls();
 
   return {
-    toggleMainMenu,
-    toggleDisplayMenu,
-    toggleSettingsMenu,
-    updateBindButton,
-    refreshCacheUsage,
-    setupBudgetControls,
-    openHelp,
-    closeHelp,
-    closeKeybind,
-    renderKeybindTable,
-    closeAbout,
+    panels: {
+      menu: dropdownPanel(0),
+      displayMenu: dropdownPanel(1),
+      settingsMenu: dropdownPanel(2),
+      help: { open: openHelp, close: closeHelp, isOpen: () => state.helpOpen },
+      keybind: { open: openKeybind, close: closeKeybind, isOpen: () => state.keybindOpen },
+      about: { open: openAbout, close: closeAbout, isOpen: () => state.aboutOpen },
+    },
+    assignCapturedKey,
+    endKeyCapture,
   };
 }

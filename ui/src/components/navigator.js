@@ -2,6 +2,11 @@
 // zoom factor on a reset button, a small picture of the shown pages with the
 // visible part marked, press or drag on it to move there, and a button that
 // hides the panel while it is held.
+//
+// Hears: viewChanged (visibility, zoom factor, the visible rectangle),
+// pageShown (image and PDF books: the picture of the shown pages).
+// Dispatches: panDragEnded (after a press or drag on the minimap, whose click
+// turns no page). Actions: panTo, resetZoom, setFitMode.
 import {
   minimapCanvasLayout,
   navigatorBoxSize,
@@ -13,9 +18,9 @@ import './navigator.css';
 
 const JPEG_QUALITY = 0.85;
 
-export function createNavigator({ state, hooks }) {
+// `thumbnails.thumbnailBlob(index)` resolves to a page's thumbnail.
+export function createNavigator({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
-  const viewer = byId('viewer');
   const panel = byId('navigator-panel');
   const box = byId('navigator');
   const image = byId('nav-thumb');
@@ -24,15 +29,23 @@ export function createNavigator({ state, hooks }) {
   let navigatorKey = '';
   let couldPan = false;
   let dragging = false;
+  // The display as the last viewChanged told it.
+  let view = {
+    display: { width: 0, height: 0 },
+    viewer: { width: 0, height: 0 },
+    canPan: false,
+    zoom: 1,
+    pan: { x: 0, y: 0 },
+  };
 
   const boxHidden = () => box.classList.contains('hidden');
 
   function updateNavigatorRect() {
     if (boxHidden()) return;
     const place = navigatorRect({
-      display: hooks.displaySize(),
-      viewer: { width: viewer.clientWidth, height: viewer.clientHeight },
-      pan: { x: state.panX, y: state.panY },
+      display: view.display,
+      viewer: view.viewer,
+      pan: view.pan,
       box: { width: box.clientWidth, height: box.clientHeight },
     });
     if (!place) return;
@@ -43,11 +56,11 @@ export function createNavigator({ state, hooks }) {
   }
 
   function updateNavigator() {
-    const exceeds = hooks.viewCanPan();
-    const zoomed = Math.abs(state.zoom - 1) > 0.001;
+    const exceeds = view.canPan;
+    const zoomed = Math.abs(view.zoom - 1) > 0.001;
     panel.classList.toggle('hidden', !(exceeds || zoomed));
     box.classList.toggle('hidden', !exceeds);
-    const text = `拡大率をリセット（${Math.round(state.zoom * 100)}%）`;
+    const text = `拡大率をリセット（${Math.round(view.zoom * 100)}%）`;
     if (zoomReset.textContent !== text) zoomReset.textContent = text;
     if (exceeds && !couldPan) rebuildNavigatorImage();
     couldPan = exceeds;
@@ -72,7 +85,7 @@ export function createNavigator({ state, hooks }) {
   }
 
   async function buildMinimap(pages, key) {
-    const blobs = await Promise.all(pages.map((page) => hooks.thumbnailBlob(page)));
+    const blobs = await Promise.all(pages.map((page) => thumbnails.thumbnailBlob(page)));
     const bitmaps = await Promise.all(blobs.map((blob) => createImageBitmap(blob)));
     if (navigatorKey !== key) {
       for (const bitmap of bitmaps) bitmap.close();
@@ -111,11 +124,7 @@ export function createNavigator({ state, hooks }) {
 
   function panToNavigatorPoint(x, y) {
     const bounds = box.getBoundingClientRect();
-    Object.assign(
-      state,
-      panForNavigatorPoint({ x, y, box: bounds, display: hooks.displaySize() }),
-    );
-    hooks.applyPan();
+    actions.panTo(panForNavigatorPoint({ x, y, box: bounds, display: view.display }));
   }
 
   box.addEventListener('mousedown', (event) => {
@@ -137,16 +146,22 @@ export function createNavigator({ state, hooks }) {
     panel.classList.remove('peek');
     if (!dragging) return;
     dragging = false;
-    hooks.swallowClick();
+    bus.dispatch('panDragEnded', { swallowClick: true });
   });
   zoomReset.addEventListener('click', (event) => {
     event.stopPropagation();
-    hooks.resetZoom();
+    actions.resetZoom();
   });
   byId('nav-fit-btn').addEventListener('click', (event) => {
     event.stopPropagation();
-    hooks.setFitMode('contain');
+    actions.setFitMode('contain');
   });
-
-  return { updateNavigator, updateNavigatorRect, rebuildNavigatorImage, panToNavigatorPoint };
+  bus.on('viewChanged', (detail) => {
+    view = detail;
+    updateNavigator();
+    updateNavigatorRect();
+  });
+  bus.on('pageShown', ({ kind }) => {
+    if (kind !== 'text') rebuildNavigatorImage();
+  });
 }

@@ -1,6 +1,14 @@
 // The page display: a single page or a two-page spread, fitted, rotated,
-// zoomed and panned, with the counter and the seek bar. Every show notes the
-// page and the book it started for and drops its result when either moved.
+// zoomed and panned, the pan drag, and the hint shown before any book. Every
+// show notes the page and the book it started for and drops its result when
+// either moved.
+//
+// Hears: bookOpened, pageChanged (image and PDF books: shows the page; a text
+// book hides it), the window's resize and the mouse for the pan drag.
+// Dispatches: pageShown, viewChanged, displayModeChanged, panDragStarted,
+// panDragEnded. Actions: openFileDialog (the hint's button). Does the actions
+// toggleSpread, toggleBind, setFitMode, rotate, zoomAt, zoomBy, resetZoom and
+// panTo.
 import {
   canPan,
   clampPan,
@@ -11,6 +19,7 @@ import {
   panAfterZoom,
   panLimits,
 } from '../geometry/fit.js';
+import { isUiTarget } from './ui_regions.js';
 
 // Writes a style property only when its value changes, to spare the layout.
 function setStyle(element, property, value) {
@@ -31,16 +40,14 @@ function waitForImage(image) {
   );
 }
 
-export function createPageView({ state, elements, cache, storage, hooks }) {
-  const { viewer, page, spread, pageLeft, pageRight, textview, counter, seek, displayMenu } =
-    elements;
+export function createPageView({ state, elements, cache, storage, bus, actions }) {
+  const { viewer, page, spread, pageLeft, pageRight, hint } = elements;
   let natural = { w: 0, h: 0 };
   let spreadDims = null;
   let displayWidth = 0;
   let displayHeight = 0;
   let panDrag = null;
   let dragFrame = false;
-  const view = { swallowNextClick: false };
 
   const viewerBox = () => ({ width: viewer.clientWidth, height: viewer.clientHeight });
   const display = () => ({ width: displayWidth, height: displayHeight });
@@ -62,12 +69,21 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
     if (!panDrag) setStyle(viewer, 'cursor', canPan(display(), viewerBox()) ? 'grab' : '');
   }
 
+  function viewChanged() {
+    bus.dispatch('viewChanged', {
+      display: display(),
+      viewer: viewerBox(),
+      canPan: canPan(display(), viewerBox()),
+      zoom: state.zoom,
+      pan: { x: state.panX, y: state.panY },
+    });
+  }
+
   function applyPan() {
     Object.assign(state, clampPan(state, panLimits(display(), viewerBox())));
     writeTransform();
     updateCursor();
-    hooks.updateNavigator();
-    hooks.updateNavigatorRect();
+    viewChanged();
   }
 
   function layoutSingle() {
@@ -110,14 +126,15 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
     requestAnimationFrame(layoutOnce);
   }
 
-  function afterShown(counterText) {
+  function afterShown() {
     layoutView();
-    counter.textContent = counterText;
-    seek.value = String(state.pageIndex);
-    hooks.revealBar();
+    bus.dispatch('pageShown', {
+      kind: state.bookKind,
+      index: state.pageIndex,
+      count: state.pageCount,
+      pagesShown: state.pagesShown,
+    });
     cache.prefetchAround();
-    hooks.rebuildNavigatorImage();
-    hooks.updateBookmarkButton();
   }
 
   async function showSinglePage() {
@@ -139,7 +156,7 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
       page.classList.add('loaded');
       natural = { w: page.naturalWidth, h: page.naturalHeight };
       state.pagesShown = 1;
-      afterShown(`${index + 1} / ${state.pageCount}`);
+      afterShown();
     } catch (error) {
       console.error('ページ取得失敗:', error);
     }
@@ -181,28 +198,20 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
       page.classList.remove('loaded');
       spread.classList.remove('hidden');
       state.pagesShown = 2;
-      afterShown(`${index + 1}-${index + 2} / ${state.pageCount}`);
+      afterShown();
     } catch (error) {
       console.error('見開きページ取得失敗:', error);
     }
     return undefined;
   }
 
+  // The text reader shows the pages of a text book.
   async function showCurrentView() {
-    if (state.bookKind === 'text') {
-      hooks.showTextPage(state.pageIndex);
-      return;
-    }
-    textview.classList.add('hidden');
-    if (state.pageCount === 0) return;
+    if (state.bookKind === 'text' || state.pageCount === 0) return;
     await (state.spreadMode ? showSpread() : showSinglePage());
   }
 
   function zoomAt(x, y, factor) {
-    if (state.bookKind === 'text') {
-      hooks.scaleTextFont(factor);
-      return;
-    }
     if (state.pageCount === 0) return;
     const newZoom = clampZoom(state.zoom * factor);
     if (newZoom === state.zoom) return;
@@ -224,6 +233,18 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
     layoutView();
   }
 
+  // About the viewer's centre.
+  function zoomBy(factor) {
+    const box = viewer.getBoundingClientRect();
+    zoomAt(box.left + box.width / 2, box.top + box.height / 2, factor);
+  }
+
+  function panTo({ panX, panY }) {
+    state.panX = panX;
+    state.panY = panY;
+    applyPan();
+  }
+
   function resetPan() {
     state.panX = 0;
     state.panY = 0;
@@ -235,34 +256,32 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
     layoutView();
   }
 
+  function displayModeChanged() {
+    const { fitMode, spreadMode, bindMode, rotation } = state;
+    bus.dispatch('displayModeChanged', { fitMode, spreadMode, bindMode, rotation });
+  }
+
   function setFitMode(mode) {
     state.fitMode = mode;
     storage.setItem('fitMode', mode);
-    for (const item of displayMenu.querySelectorAll('[data-fit]')) {
-      item.classList.toggle('active', item.dataset.fit === mode);
-    }
+    displayModeChanged();
     resetPan();
     state.zoom = 1;
     layoutView();
   }
 
-  function rotateView() {
+  function rotate() {
     state.rotation = (state.rotation + 90) % 360;
     storage.setItem('rotation', String(state.rotation));
+    displayModeChanged();
     resetPan();
     layoutView();
-  }
-
-  function markSpreadChoice() {
-    for (const item of displayMenu.querySelectorAll('[data-act="spread"]')) {
-      item.classList.toggle('active', state.spreadMode);
-    }
   }
 
   function toggleSpread() {
     state.spreadMode = !state.spreadMode;
     storage.setItem('spreadMode', String(state.spreadMode));
-    markSpreadChoice();
+    displayModeChanged();
     resetPan();
     state.zoom = 1;
     showCurrentView();
@@ -271,7 +290,7 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
   function toggleBind() {
     state.bindMode = state.bindMode === 'rtl' ? 'ltr' : 'rtl';
     storage.setItem('bindMode', state.bindMode);
-    hooks.updateBindButton();
+    displayModeChanged();
     if (state.spreadMode) showCurrentView();
   }
 
@@ -280,10 +299,10 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
     event.preventDefault();
     panDrag = { x: event.clientX, y: event.clientY, panX: state.panX, panY: state.panY };
     setStyle(viewer, 'cursor', 'grabbing');
+    bus.dispatch('panDragStarted');
   }
 
   function movePanDrag(event) {
-    if (!panDrag) return;
     const next = {
       panX: panDrag.panX + event.clientX - panDrag.x,
       panY: panDrag.panY + event.clientY - panDrag.y,
@@ -294,47 +313,61 @@ export function createPageView({ state, elements, cache, storage, hooks }) {
     requestAnimationFrame(() => {
       dragFrame = false;
       writeTransform();
-      hooks.updateNavigatorRect();
+      viewChanged();
     });
   }
 
+  // A drag that moved beyond the slop makes a click that is not a page turn.
   function endPanDrag(event) {
-    if (!panDrag) return;
     const start = panDrag;
     panDrag = null;
     updateCursor();
-    if (dragMovedBeyondSlop(start, { x: event.clientX, y: event.clientY })) {
-      view.swallowNextClick = true;
-    }
+    const swallowClick = dragMovedBeyondSlop(start, { x: event.clientX, y: event.clientY });
+    bus.dispatch('panDragEnded', { swallowClick });
   }
-
-  const isPanDragging = () => panDrag !== null;
 
   function cancelPanDrag() {
     if (!panDrag) return;
     panDrag = null;
     updateCursor();
+    bus.dispatch('panDragEnded', { swallowClick: false });
   }
 
-  return Object.assign(view, {
-    showCurrentView,
-    applyPan,
-    displaySize: display,
-    viewCanPan: () => canPan(display(), viewerBox()),
-    showSinglePage,
-    showSpread,
-    layoutView,
-    zoomAt,
-    resetZoom,
-    setFitMode,
-    rotateView,
+  function onBookOpened({ kind }) {
+    hint.classList.add('hidden');
+    if (kind !== 'text') {
+      showCurrentView();
+      return;
+    }
+    page.classList.remove('loaded');
+    spread.classList.add('hidden');
+  }
+
+  bus.on('bookOpened', onBookOpened);
+  bus.on('pageChanged', () => showCurrentView());
+  elements.openBtn.addEventListener('click', () => actions.openFileDialog());
+  window.addEventListener('resize', () => {
+    if (state.bookKind !== 'text') layoutView();
+  });
+  window.addEventListener('mousedown', (event) => {
+    if (event.button === 0 && !state.gridOpen && !isUiTarget(event)) startPanDrag(event);
+  });
+  window.addEventListener('mousemove', (event) => {
+    if (panDrag) movePanDrag(event);
+  });
+  window.addEventListener('mouseup', (event) => {
+    if (event.button === 0 && panDrag) endPanDrag(event);
+  });
+  window.addEventListener('blur', cancelPanDrag);
+
+  return {
     toggleSpread,
     toggleBind,
-    markSpreadChoice,
-    startPanDrag,
-    movePanDrag,
-    endPanDrag,
-    cancelPanDrag,
-    isPanDragging,
-  });
+    setFitMode,
+    rotate,
+    zoomAt,
+    zoomBy,
+    resetZoom,
+    panTo,
+  };
 }

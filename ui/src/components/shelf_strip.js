@@ -1,5 +1,8 @@
 // The shelf strip of favourite books above the bottom bar, and its button that
 // puts the open book on the shelf or takes it off.
+//
+// Hears: bookOpened (the button, while the strip is open). Dispatches:
+// panelOpened, panelClosed ('shelf'). Actions: openPath.
 import * as api from '../bridge/api.js';
 import './shelf_strip.css';
 
@@ -7,12 +10,11 @@ const COVER_PREFIX = 'data:image/jpeg;base64,';
 const ADD_TEXT = 'この本を追加';
 const REMOVE_TEXT = 'この本を本棚から外す';
 
-export function createShelfStrip({ state, hooks }) {
+export function createShelfStrip({ state, bus, actions }) {
   const byId = (id) => document.getElementById(id);
   const strip = byId('shelf');
   const row = byId('shelf-scroll');
   const addButton = byId('shelf-add-btn');
-  const bar = byId('bar');
 
   async function refreshShelfButton() {
     const { anchor, openGeneration } = state;
@@ -32,8 +34,8 @@ export function createShelfStrip({ state, hooks }) {
   async function toggleShelf(open) {
     state.shelfOpen = open ?? !state.shelfOpen;
     strip.classList.toggle('hidden', !state.shelfOpen);
+    bus.dispatch(state.shelfOpen ? 'panelOpened' : 'panelClosed', { panel: 'shelf' });
     if (!state.shelfOpen) return;
-    bar.classList.add('show');
     await loadShelf();
     refreshShelfButton();
   }
@@ -63,7 +65,7 @@ export function createShelfStrip({ state, hooks }) {
     if (book.exists) {
       item.addEventListener('click', () => {
         toggleShelf(false);
-        hooks.openPath(book.anchor);
+        actions.openPath(book.anchor);
       });
     }
     return item;
@@ -104,6 +106,7 @@ export function createShelfStrip({ state, hooks }) {
   byId('shelf-btn').addEventListener('click', () => toggleShelf());
   byId('shelf-close').addEventListener('click', () => toggleShelf(false));
   addButton.addEventListener('click', addOrRemoveOpenBook);
-
-  return { toggleShelf, loadShelf, refreshShelfButton };
+  bus.on('bookOpened', () => {
+    if (state.shelfOpen) refreshShelfButton();
+  });
 }

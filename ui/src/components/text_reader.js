@@ -1,6 +1,12 @@
 // The paged reader of text books and the enclosed texts of an archive. The
 // paged reader lays the text out in columns as wide as itself and shows one
 // column at a time, so that text pages turn like image pages.
+//
+// Hears: bookOpened (renders a text book, hides for other books),
+// pageChanged (text books), the window's resize. Dispatches: pageShown (text
+// pages), panelOpened, panelClosed ('texts'). Asks for no action. Does the
+// 'texts' panel and the zoom of a text book (scaleTextFont); its pagination
+// gives the navigation the page count.
 import * as api from '../bridge/api.js';
 import { scaledFontRem } from '../state/prefs.js';
 import { renderMarkdown, renderPlainText } from './text_markup.js';
@@ -8,8 +14,8 @@ import './text_reader.css';
 
 const COLUMN_GAP_PX = 48;
 
-export function createTextReader({ state, elements, storage, hooks }) {
-  const { page, spread, textview, textviewBody, counter, seek } = elements;
+export function createTextReader({ state, elements, storage, bus, navigation }) {
+  const { textview, textviewBody } = elements;
   const { texts, textsList, textsReader, textsReaderBody } = elements;
 
   const setFontSize = () => textviewBody.style.setProperty('--text-size', `${state.textFontRem}rem`);
@@ -22,9 +28,7 @@ export function createTextReader({ state, elements, storage, hooks }) {
 
   function showTextPage(index) {
     shiftBody(index * (textviewBody.clientWidth + COLUMN_GAP_PX));
-    counter.textContent = `${index + 1} / ${state.pageCount}`;
-    seek.value = String(index);
-    hooks.updateBookmarkButton();
+    bus.dispatch('pageShown', { kind: 'text', index, count: state.pageCount, pagesShown: 1 });
   }
 
   function paginateText() {
@@ -34,23 +38,20 @@ export function createTextReader({ state, elements, storage, hooks }) {
     textviewBody.style.columnWidth = `${width}px`;
     textviewBody.style.columnGap = `${COLUMN_GAP_PX}px`;
     textviewBody.style.columnFill = 'auto';
-    state.pageCount = Math.max(1, Math.round(textviewBody.scrollWidth / (width + COLUMN_GAP_PX)));
-    seek.max = String(state.pageCount - 1);
-    if (state.pageIndex > state.pageCount - 1) state.pageIndex = state.pageCount - 1;
+    navigation.setPageCount(
+      Math.max(1, Math.round(textviewBody.scrollWidth / (width + COLUMN_GAP_PX))),
+    );
     showTextPage(state.pageIndex);
   }
 
   function renderTextBook(text, isMarkdown) {
     setFontSize();
-    page.classList.remove('loaded');
-    spread.classList.add('hidden');
     textview.classList.remove('hidden');
     // The renderers escape the text first; their markup is all that is parsed.
     textviewBody.innerHTML = isMarkdown ? renderMarkdown(text) : renderPlainText(text);
     paginateText();
     // Once more after fonts and layout have settled.
     requestAnimationFrame(paginateText);
-    hooks.revealBar();
   }
 
   function scaleTextFont(factor) {
@@ -98,6 +99,7 @@ export function createTextReader({ state, elements, storage, hooks }) {
     textsList.classList.remove('hidden');
     textsReader.classList.add('hidden');
     texts.classList.remove('hidden');
+    bus.dispatch('panelOpened', { panel: 'texts' });
     try {
       showTextNames(await api.listArchiveTexts());
     } catch (error) {
@@ -114,18 +116,23 @@ export function createTextReader({ state, elements, storage, hooks }) {
     }
     state.textsOpen = false;
     texts.classList.add('hidden');
+    bus.dispatch('panelClosed', { panel: 'texts' });
   }
 
   elements.textsClose.addEventListener('click', closeEnclosedTexts);
+  bus.on('bookOpened', ({ kind, text, markdown }) => {
+    if (kind === 'text') renderTextBook(text, markdown);
+    else textview.classList.add('hidden');
+  });
+  bus.on('pageChanged', ({ index }) => {
+    if (state.bookKind === 'text') showTextPage(index);
+  });
+  window.addEventListener('resize', () => {
+    if (state.bookKind === 'text') paginateText();
+  });
 
   return {
-    renderTextBook,
-    showTextPage,
+    panel: { open: enclosedTexts, close: closeEnclosedTexts, isOpen: () => state.textsOpen },
     scaleTextFont,
-    paginateText,
-    enclosedTexts,
-    openEnclosedText,
-    closeEnclosedTexts,
-    stepBackTexts: closeEnclosedTexts,
   };
 }

@@ -1,13 +1,17 @@
 // The thumbnail grid overlay: a numbered cell for every page at once, each
 // thumbnail loaded only once its cell comes near the visible area, never more
 // than four loads at a time, and a click on a cell jumps to its page.
+//
+// Hears: bookOpened (closes the grid). Dispatches: panelOpened, panelClosed
+// ('grid'). Actions: goToPage. Does the 'grid' panel and stepThumbSize.
 import { createLoadSlots } from './load_slots.js';
 import './thumb_grid.css';
 
 const LOADS_AT_ONCE = 4;
 const NEAR_MARGIN = '300px';
 
-export function createThumbGrid({ state, hooks }) {
+// `thumbnails.thumbnailBlob(index)` resolves to a page's thumbnail.
+export function createThumbGrid({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
   const grid = byId('grid');
   const area = byId('grid-scroll');
@@ -32,7 +36,7 @@ export function createThumbGrid({ state, hooks }) {
     await slots.acquire();
     try {
       if (gridGeneration !== generation) return;
-      const blob = await hooks.thumbnailBlob(index);
+      const blob = await thumbnails.thumbnailBlob(index);
       if (gridGeneration !== generation) return;
       const url = URL.createObjectURL(blob);
       gridUrls.push(url);
@@ -93,6 +97,7 @@ export function createThumbGrid({ state, hooks }) {
     gridGeneration += 1;
     buildGrid();
     grid.classList.remove('hidden');
+    bus.dispatch('panelOpened', { panel: 'grid' });
   }
 
   function closeGrid() {
@@ -104,6 +109,7 @@ export function createThumbGrid({ state, hooks }) {
     for (const url of gridUrls) URL.revokeObjectURL(url);
     gridUrls = [];
     area.replaceChildren();
+    bus.dispatch('panelClosed', { panel: 'grid' });
   }
 
   function toggleGrid() {
@@ -116,12 +122,18 @@ export function createThumbGrid({ state, hooks }) {
     if (!cell || !area.contains(cell)) return;
     const index = Number(cell.dataset.idx);
     if (!Number.isFinite(index)) return;
-    hooks.goToPage(index);
+    actions.goToPage(index);
     closeGrid();
   });
   slider.addEventListener('input', () => setThumbSize(Number(slider.value)));
   byId('grid-close').addEventListener('click', closeGrid);
   byId('grid-btn').addEventListener('click', toggleGrid);
+  bus.on('bookOpened', () => {
+    if (state.gridOpen) closeGrid();
+  });
 
-  return { openGrid, closeGrid, toggleGrid, setThumbSize, stepThumbSize };
+  return {
+    panel: { open: openGrid, close: closeGrid, isOpen: () => state.gridOpen },
+    stepThumbSize,
+  };
 }

@@ -1,15 +1,15 @@
 // Opening books, the window title and the start-up flow. Each opener changes
 // the shared state only once its command has succeeded, so a failed open
 // leaves the previous book on screen.
+//
+// Dispatches: openStarted, bookOpened, endBehaviorChanged, resumeOffered.
+// Does the actions openPath, openFileDialog, openFolderDialog and
+// chooseEndBehavior.
 import * as api from '../bridge/api.js';
 import * as shell from '../bridge/shell.js';
 import { baseName, extensionOf, FILE_DIALOG_FILTERS, openerKind } from './paths.js';
-import { loadPdfDocument } from './pdf_pages.js';
 
-export function createOpener({ state, elements, cache, view, hooks }) {
-  const { hint, seek, menu, resumeDialog, resumeName, resumePage } = elements;
-  const { resumeContinue, resumeRestart, resumeCancel } = elements;
-
+export function createOpener({ state, bus, cache, pdf, navigation }) {
   function updateWindowTitle() {
     const title = state.anchor === null ? 'Korvelanth' : `Korvelanth - ${baseName(state.anchor)}`;
     shell.setTitle(title).catch(() => {});
@@ -17,37 +17,24 @@ export function createOpener({ state, elements, cache, view, hooks }) {
 
   function chooseEndBehavior(mode) {
     state.endBehavior = mode;
-    for (const item of menu.querySelectorAll('[data-end]')) {
-      item.classList.toggle('active', item.dataset.end === mode);
-    }
+    bus.dispatch('endBehaviorChanged', { mode });
     api.setEndBehavior(mode).catch(() => {});
   }
 
-  function beginOpen() {
-    hooks.stopThumbProgressPoll();
-    resumeDialog.classList.add('hidden');
-  }
-
-  function installBook({ setsSeekRange }) {
-    updateWindowTitle();
-    if (state.shelfOpen) hooks.refreshShelfButton();
-    hooks.reloadBookmarkedPages(state.anchor);
-    hooks.locateInTree(state.anchor);
-    hint.classList.add('hidden');
-    seek.disabled = false;
-    if (setsSeekRange) seek.max = String(state.pageCount - 1);
-    if (state.gridOpen) hooks.closeGrid();
-  }
-
-  function newBook(kind) {
+  // The book's pages are in place; the others hear of it and show it.
+  function installBook(kind, anchor, { count, index, text = null, markdown = false }) {
     state.openGeneration += 1;
     state.bookKind = kind;
     cache.clearPageCaches();
+    navigation.enterBook(count, index);
+    state.anchor = anchor;
+    updateWindowTitle();
+    bus.dispatch('bookOpened', { kind, anchor, pageCount: count, text, markdown });
   }
 
   // Runs an opener's steps; a failure becomes the alert and "not opened".
   async function attempt(steps) {
-    beginOpen();
+    bus.dispatch('openStarted');
     try {
       await steps();
       return true;
@@ -57,23 +44,13 @@ export function createOpener({ state, elements, cache, view, hooks }) {
     }
   }
 
-  async function installPaged(path, anchor, { count, initialIndex }) {
-    newBook('archive');
-    state.pageCount = count;
-    state.pageIndex = initialIndex;
-    state.anchor = anchor;
-    installBook({ setsSeekRange: true });
-    hooks.startThumbProgressPoll();
-    await view.showCurrentView();
-  }
-
-  const openArchiveBook = (path, reset = false) =>
+  const openArchiveBook = (path, reset) =>
     attempt(async () => {
       const opened = await api.openArchive(path, reset);
-      await installPaged(path, path, opened);
+      installBook('archive', path, { count: opened.count, index: opened.initialIndex });
     });
 
-  const openFolderBook = (path, reset = false) =>
+  const openFolderBook = (path, reset) =>
     attempt(async () => {
       let recursive = false;
       if (await api.hasSubfolders(path)) {
@@ -83,44 +60,31 @@ export function createOpener({ state, elements, cache, view, hooks }) {
         );
       }
       const opened = await api.openFolder(path, recursive, reset);
-      await installPaged(path, opened.dir, opened);
+      installBook('archive', opened.dir, { count: opened.count, index: opened.initialIndex });
     });
 
-  async function savedPage(path) {
+  async function savedPage(path, pageCount) {
     const { positions } = await api.getHistory();
-    return Math.min(positions[path] ?? 0, Math.max(0, state.pageCount - 1));
+    return Math.min(positions[path] ?? 0, Math.max(0, pageCount - 1));
   }
 
-  const openPdfBook = (path, reset = false) =>
+  const openPdfBook = (path, reset) =>
     attempt(async () => {
       const bytes = await api.readFileBytes(path);
-      const loaded = await loadPdfDocument(bytes);
-      if (state.pdfLoadingTask) await state.pdfLoadingTask.destroy().catch(() => {});
-      state.pdfLoadingTask = loaded.task;
-      state.pdfDocument = loaded.document;
-      newBook('pdf');
-      state.pageCount = loaded.document.numPages;
-      state.pageIndex = reset ? 0 : await savedPage(path);
-      state.anchor = path;
-      installBook({ setsSeekRange: true });
-      await view.showCurrentView();
+      const count = await pdf.load(bytes);
+      const index = reset ? 0 : await savedPage(path, count);
+      installBook('pdf', path, { count, index });
     });
 
-  const openTextBook = (path, reset = false) =>
+  // The text is laid out when it is shown, so the saved page is looked up
+  // once the text reader has counted the pages.
+  const openTextBook = (path, reset) =>
     attempt(async () => {
       const text = await api.readTextFile(path);
-      newBook('text');
-      state.pageIndex = 0;
-      state.pageCount = 1;
-      state.anchor = path;
-      installBook({ setsSeekRange: false });
-      hooks.renderTextBook(text, extensionOf(path) === 'md');
+      installBook('text', path, { count: 1, index: 0, text, markdown: extensionOf(path) === 'md' });
       if (reset) return;
-      const start = await savedPage(path);
-      if (start > 0) {
-        state.pageIndex = start;
-        hooks.showTextPage(start);
-      }
+      const start = await savedPage(path, state.pageCount);
+      if (start > 0) navigation.resumeAt(start);
     });
 
   const openers = {
@@ -130,7 +94,8 @@ export function createOpener({ state, elements, cache, view, hooks }) {
     text: openTextBook,
   };
 
-  const openPath = (path) => openers[openerKind(path)](path);
+  // With `reset`, the book starts at its first page whatever was saved.
+  const openPath = (path, { reset = false } = {}) => openers[openerKind(path)](path, reset);
 
   async function openFileDialog() {
     const path = await shell.openFileDialog(FILE_DIALOG_FILTERS);
@@ -139,29 +104,11 @@ export function createOpener({ state, elements, cache, view, hooks }) {
 
   async function openFolderDialog() {
     const path = await shell.openFolderDialog();
-    if (path) await openFolderBook(path);
+    if (path) await openFolderBook(path, false);
   }
 
   function onDrop(event) {
     if (event.type === 'drop' && event.paths?.length > 0) openPath(event.paths[0]);
-  }
-
-  function showResumeDialog(lastOpened, page) {
-    resumeName.textContent = baseName(lastOpened);
-    resumePage.textContent = String(page + 1);
-    resumeContinue.onclick = () => {
-      resumeDialog.classList.add('hidden');
-      openPath(lastOpened);
-    };
-    resumeRestart.onclick = () => {
-      resumeDialog.classList.add('hidden');
-      openers[openerKind(lastOpened)](lastOpened, true);
-    };
-    resumeCancel.onclick = () => {
-      resumeDialog.classList.add('hidden');
-      openFileDialog();
-    };
-    resumeDialog.classList.remove('hidden');
   }
 
   async function startupFlow() {
@@ -178,24 +125,12 @@ export function createOpener({ state, elements, cache, view, hooks }) {
       // A book dropped or chosen while the history was on its way stays in
       // front; offering to resume another one over it would hide it.
       if (last && state.openGeneration === generation) {
-        showResumeDialog(last, history.positions[last] ?? 0);
+        bus.dispatch('resumeOffered', { path: last, page: history.positions[last] ?? 0 });
       }
     } catch (error) {
       console.error('履歴の読み込みに失敗:', error);
     }
   }
 
-  return {
-    openPath,
-    openArchiveBook,
-    openFolderBook,
-    openPdfBook,
-    openTextBook,
-    openFileDialog,
-    openFolderDialog,
-    updateWindowTitle,
-    chooseEndBehavior,
-    onDrop,
-    startupFlow,
-  };
+  return { openPath, openFileDialog, openFolderDialog, chooseEndBehavior, onDrop, startupFlow };
 }

@@ -9,15 +9,17 @@
 //   source           {pageBlob(index), pageDims(index)} of the open book
 //   urls             {createObjectURL(blob), revokeObjectURL(url)}
 //   decode(url)      resolves to a decoded image element
-//   refreshCacheUsage()  redraws the usage display
+//   bus              the event bus, told of every change of the bytes held
 //   timers           {setTimeout, clearTimeout}
+//
+// Dispatches: cacheUsageChanged. Does the action setCacheBudget.
 
 export const PREFETCH_DELAY_MS = 180;
 export const DECODED_PAGES = 3;
 // Neighbours fetched after a page is shown, in this order.
 const PREFETCH_OFFSETS = [1, 2, 3, -1];
 
-export function createPageCache({ state, source, urls, decode, refreshCacheUsage, timers }) {
+export function createPageCache({ state, source, urls, decode, bus, timers }) {
   // index → {url, size}; Map order is recency order, oldest first.
   const pageImageCache = new Map();
   const pendingPages = new Map();
@@ -27,6 +29,8 @@ export function createPageCache({ state, source, urls, decode, refreshCacheUsage
   let prefetchTimer = null;
 
   const inRange = (index) => index >= 0 && index < state.pageCount;
+  const usageChanged = () =>
+    bus.dispatch('cacheUsageChanged', { bytes: cacheBytes, budget: state.cacheBudget });
 
   function touch(index, entry) {
     pageImageCache.delete(index);
@@ -56,7 +60,7 @@ export function createPageCache({ state, source, urls, decode, refreshCacheUsage
       cacheBytes -= entry.size;
       decodedPages.delete(victim);
     }
-    refreshCacheUsage();
+    usageChanged();
   }
 
   function request(index) {
@@ -147,7 +151,7 @@ export function createPageCache({ state, source, urls, decode, refreshCacheUsage
     decodedPages.clear();
     pendingPages.clear();
     pageDimsCache.clear();
-    refreshCacheUsage();
+    usageChanged();
   }
 
   function setCacheBudget(mb, storage) {

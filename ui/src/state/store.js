@@ -1,5 +1,18 @@
-// The front end's shared state. Every component reads and writes these names;
-// a single object because modules cannot assign each other's bindings.
+// The front end's shared state: a single object because modules cannot assign
+// each other's bindings. Any module reads it; each field is written only by
+// its owner (app.js sets the preferences' starting values once, before any
+// other module exists):
+//   bookKind, anchor, openGeneration, endBehavior   services/opener.js
+//   pageIndex, pageCount                            services/navigation.js
+//   pagesShown, zoom, panX, panY, rotation, fitMode, bindMode, spreadMode
+//                                                   components/page_view.js
+//   textFontRem, textsOpen                          components/text_reader.js
+//   keymap, captureAction, helpOpen, keybindOpen, aboutOpen
+//                                                   components/menus.js
+//   cacheBudget                                     services/page_cache.js
+//   gridOpen                                        components/thumb_grid.js
+//   bookmarkPanelOpen                               components/bookmark_panel.js
+//   shelfOpen                                       components/shelf_strip.js
 export const state = {
   bookKind: 'archive',
   pageCount: 0,
@@ -18,8 +31,6 @@ export const state = {
   textFontRem: 1,
   keymap: {},
   cacheBudget: 512 * 1048576,
-  pdfDocument: null,
-  pdfLoadingTask: null,
 
   gridOpen: false,
   bookmarkPanelOpen: false,

@@ -1,12 +1,16 @@
-// Page and volume moves, the end of a book and saving the position. The bar's
-// page and volume buttons and the seek bar lead here.
+// Page and volume moves, the end of a book and saving the position. It owns
+// where the reader is: pageIndex and pageCount.
+//
+// Dispatches: pageChanged. Actions: openPath (volume moves). Does the actions
+// goToPage, stepPage, stepView and moveVolume; the opener places a new book
+// with enterBook and resumeAt, the text reader's pagination sets the count.
 import * as api from '../bridge/api.js';
 import { pageStep, viewStep } from '../state/page_steps.js';
 
 // A burst of page changes is saved once, after it pauses this long.
 const POSITION_SAVE_DELAY_MS = 500;
 
-export function createNavigation({ state, elements, view, opener }) {
+export function createNavigation({ state, bus, actions }) {
   let pending = null;
 
   function sendPending() {
@@ -30,10 +34,10 @@ export function createNavigation({ state, elements, view, opener }) {
     };
   }
 
-  function showPage(index) {
+  function showPage(index, { save = true } = {}) {
     state.pageIndex = index;
-    schedulePositionSave();
-    view.showCurrentView();
+    if (save) schedulePositionSave();
+    bus.dispatch('pageChanged', { index });
   }
 
   async function moveVolume(offset, toLast = false) {
@@ -50,7 +54,7 @@ export function createNavigation({ state, elements, view, opener }) {
       return;
     }
     if (neighbour === undefined) return;
-    const opened = await opener.openPath(neighbour);
+    const opened = await actions.openPath(neighbour);
     if (opened && toLast) showPage(state.pageCount - 1);
   }
 
@@ -75,11 +79,31 @@ export function createNavigation({ state, elements, view, opener }) {
     showPage(Math.min(state.pageCount - 1, Math.max(0, index)));
   }
 
-  elements.prev.addEventListener('click', () => stepPage(-1));
-  elements.next.addEventListener('click', () => stepPage(1));
-  elements.prevVol.addEventListener('click', () => moveVolume(-1));
-  elements.nextVol.addEventListener('click', () => moveVolume(1));
-  elements.seek.addEventListener('input', () => goToPage(Number(elements.seek.value)));
+  // A new book's pages, before the opener tells that it opened; nothing is
+  // saved and nothing dispatched.
+  function enterBook(count, index) {
+    state.pageCount = count;
+    state.pageIndex = index;
+  }
 
-  return { stepPage, stepView, goToPage, reachEnd, moveVolume, schedulePositionSave };
+  // The page where reading resumes, which is saved already.
+  const resumeAt = (index) => showPage(index, { save: false });
+
+  // A new count (a text book's pagination); the page stays within it.
+  function setPageCount(count) {
+    state.pageCount = count;
+    if (state.pageIndex > count - 1) state.pageIndex = count - 1;
+  }
+
+  return {
+    stepPage,
+    stepView,
+    goToPage,
+    reachEnd,
+    moveVolume,
+    schedulePositionSave,
+    enterBook,
+    resumeAt,
+    setPageCount,
+  };
 }

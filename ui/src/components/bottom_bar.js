@@ -1,0 +1,60 @@
+// The bottom bar: the page counter, the seek bar and the page and volume
+// buttons. It shows for a while after an image page is shown and while the
+// pointer is near the window's bottom edge, and stays while the shelf strip
+// above it is open.
+//
+// Hears: bookOpened, pageShown, panelOpened ('shelf'), panDragStarted,
+// panDragEnded, the pointer's moves. Dispatches nothing. Actions: stepPage,
+// moveVolume, goToPage.
+
+const BAR_SHOWN_MS = 1400;
+// A pointer this close to the window's bottom edge reveals the bar.
+const BAR_REVEAL_EDGE_PX = 64;
+
+function counterText({ index, count, pagesShown }) {
+  return pagesShown === 2 ? `${index + 1}-${index + 2} / ${count}` : `${index + 1} / ${count}`;
+}
+
+export function createBottomBar({ state, elements, bus, actions }) {
+  const { bar, counter, seek } = elements;
+  let barTimer = null;
+  let dragging = false;
+
+  function revealBar() {
+    bar.classList.add('show');
+    clearTimeout(barTimer);
+    barTimer = setTimeout(() => bar.classList.remove('show'), BAR_SHOWN_MS);
+  }
+
+  // A text book's range follows its pagination, shown with its pages.
+  bus.on('bookOpened', ({ kind, pageCount }) => {
+    seek.disabled = false;
+    if (kind === 'text') revealBar();
+    else seek.max = String(pageCount - 1);
+  });
+  bus.on('pageShown', (shown) => {
+    counter.textContent = counterText(shown);
+    seek.max = String(shown.count - 1);
+    seek.value = String(shown.index);
+    if (shown.kind !== 'text') revealBar();
+  });
+  bus.on('panelOpened', ({ panel }) => {
+    if (panel === 'shelf') bar.classList.add('show');
+  });
+  bus.on('panDragStarted', () => {
+    dragging = true;
+  });
+  bus.on('panDragEnded', () => {
+    dragging = false;
+  });
+
+  elements.prev.addEventListener('click', () => actions.stepPage(-1));
+  elements.next.addEventListener('click', () => actions.stepPage(1));
+  elements.prevVol.addEventListener('click', () => actions.moveVolume(-1));
+  elements.nextVol.addEventListener('click', () => actions.moveVolume(1));
+  seek.addEventListener('input', () => actions.goToPage(Number(seek.value)));
+  window.addEventListener('mousemove', (event) => {
+    if (dragging || state.gridOpen) return;
+    if (window.innerHeight - event.clientY <= BAR_REVEAL_EDGE_PX) revealBar();
+  });
+}

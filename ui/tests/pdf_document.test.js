@@ -1,0 +1,103 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createPdfDocument } from '../src/services/pdf_document.js';
+
+// pdf.js stand-in: the next document loaded has pages of `next.sizes` at
+// scale 1 (none: it fails to load); `tasks` lists the loading tasks made.
+const tasks = [];
+const next = { sizes: null };
+vi.mock('pdfjs-dist/build/pdf.min.mjs', () => ({
+  GlobalWorkerOptions: {},
+  getDocument: () => {
+    const { sizes } = next;
+    const task = {
+      promise: sizes === null
+        ? Promise.reject(new Error('Invalid PDF structure.'))
+        : Promise.resolve({
+            numPages: sizes.length,
+            getPage: async (number) => ({
+              getViewport: ({ scale }) => ({
+                width: sizes[number - 1][0] * scale,
+                height: sizes[number - 1][1] * scale,
+              }),
+              render: () => ({ promise: Promise.resolve() }),
+            }),
+          }),
+      destroy: vi.fn(() => Promise.resolve()),
+    };
+    tasks.push(task);
+    return task;
+  },
+}));
+vi.mock('../src/services/pdf_worker_path.js', () => ({ default: '/assets/pdf.worker.mjs' }));
+
+// The canvases drawn, each encoded as {width, height, type, quality}.
+beforeEach(() => {
+  next.sizes = null;
+  tasks.length = 0;
+  vi.stubGlobal('document', {
+    createElement: () => {
+      const canvas = {
+        width: 0,
+        height: 0,
+        getContext: () => ({}),
+        toBlob: (done, type, quality) => done({ width: canvas.width, height: canvas.height, type, quality }),
+      };
+      return canvas;
+    },
+  });
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe('the PDF document', () => {
+  it('refuses pages before a document is loaded', async () => {
+    const pdf = createPdfDocument();
+    for (const read of [pdf.pageBlob, pdf.thumbnailBlob, pdf.pageDims]) {
+      await expect(read(0)).rejects.toThrow('PDFが開かれていません');
+    }
+  });
+
+  it('draws pages at twice their size at quality 0.92, as its dimensions say', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [
+      [300, 600],
+      [120, 240],
+    ];
+    expect(await pdf.load([1])).toBe(2);
+    expect(await pdf.pageBlob(1)).toEqual({ width: 240, height: 480, type: 'image/jpeg', quality: 0.92 });
+    expect(await pdf.pageDims(1)).toEqual({ w: 240, h: 480, animated: false });
+  });
+
+  it.each([
+    ['a tall page shrinks to the box height', [600, 1200], [180, 360]],
+    ['a wide page to the box width', [1440, 720], [360, 180]],
+    ['a small page grows to the box', [90, 180], [180, 360]],
+    ['a sliver keeps a row of pixels', [5000, 2], [360, 1]],
+  ])('thumbnails fit into 360 × 360 at quality 0.8: %s', async (_, page, size) => {
+    const pdf = createPdfDocument();
+    next.sizes = [page];
+    await pdf.load([1]);
+    expect(await pdf.thumbnailBlob(0)).toEqual({
+      width: size[0],
+      height: size[1],
+      type: 'image/jpeg',
+      quality: 0.8,
+    });
+  });
+
+  it('keeps the previous document when another fails to load, and ends it once replaced', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [[300, 600]];
+    await pdf.load([1]);
+    next.sizes = null;
+    await expect(pdf.load([1])).rejects.toThrow('Invalid PDF structure.');
+    expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
+    expect(tasks[0].destroy).not.toHaveBeenCalled();
+    next.sizes = [
+      [10, 10],
+      [50, 100],
+    ];
+    await pdf.load([1]);
+    expect(tasks[0].destroy).toHaveBeenCalledTimes(1);
+    expect(await pdf.pageDims(1)).toEqual({ w: 100, h: 200, animated: false });
+  });
+});
