@@ -1,4 +1,4 @@
-#include "app/common/route.h"
+#include "shell/route.h"
 
 #include "core/base/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "app/common/front_end_file.h"
+#include "shell/front_end_file.h"
 
 #include <gtest/gtest.h>
 

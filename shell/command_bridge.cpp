@@ -1,4 +1,4 @@
-#include "app/common/command_bridge.h"
+#include "shell/command_bridge.h"
 
 #include <optional>
 

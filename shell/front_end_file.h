@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/common/command_bridge.h"
+#include "shell/command_bridge.h"
 
 namespace kv::shell {
 

@@ -1,4 +1,4 @@
-#include "app/common/shell_events.h"
+#include "shell/shell_events.h"
 
 namespace kv::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/common/external_link.h"
+#include "shell/external_link.h"
 
 #include <algorithm>
 #include <array>

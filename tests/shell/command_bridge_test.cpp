@@ -1,10 +1,10 @@
-#include "app/common/command_bridge.h"
+#include "shell/command_bridge.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/common/route.h"
+#include "shell/route.h"
 
 namespace kv::shell {
 namespace {

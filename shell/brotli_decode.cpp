@@ -1,4 +1,4 @@
-#include "app/common/brotli_decode.h"
+#include "shell/brotli_decode.h"
 
 #include <brotli/decode.h>
 

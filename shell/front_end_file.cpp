@@ -1,7 +1,7 @@
-#include "app/common/front_end_file.h"
+#include "shell/front_end_file.h"
 
-#include "app/common/content_type.h"
-#include "app/common/embedded_files.h"
+#include "shell/content_type.h"
+#include "shell/embedded_files.h"
 
 namespace kv::shell {
 

@@ -1,8 +1,8 @@
-#include "app/common/shell_events.h"
+#include "shell/shell_events.h"
 
 #include <gtest/gtest.h>
 
-#include "app/common/external_link.h"
+#include "shell/external_link.h"
 
 namespace kv::shell {
 namespace {

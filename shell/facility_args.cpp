@@ -1,9 +1,9 @@
-#include "app/common/facility_args.h"
+#include "shell/facility_args.h"
 
 #include <optional>
 
-#include "app/common/external_link.h"
-#include "app/common/identity.h"
+#include "shell/external_link.h"
+#include "shell/identity.h"
 
 namespace kv::shell {
 namespace {

@@ -1,8 +1,8 @@
-#include "app/common/embedded_files.h"
+#include "shell/embedded_files.h"
 
 #include <algorithm>
 
-#include "app/common/brotli_decode.h"
+#include "shell/brotli_decode.h"
 
 namespace kv::shell {
 

@@ -1,4 +1,4 @@
-#include "app/common/facility_args.h"
+#include "shell/facility_args.h"
 
 #include <gtest/gtest.h>
 

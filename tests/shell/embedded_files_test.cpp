@@ -1,4 +1,4 @@
-#include "app/common/embedded_files.h"
+#include "shell/embedded_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/common/brotli_decode.h"
+#include "shell/brotli_decode.h"
 
 namespace kv::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/common/content_type.h"
+#include "shell/content_type.h"
 
 #include <array>
 #include <utility>

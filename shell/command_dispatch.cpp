@@ -1,8 +1,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/common/command_bridge.h"
 #include "core/commands/dispatch.h"
+#include "shell/command_bridge.h"
 
 namespace kv::shell {
 namespace {
