@@ -17,8 +17,8 @@
 #include "core/imaging/thumbnail_cache.h"
 #include "core/imaging/thumbnail_job.h"
 #include "core/imaging/vips_runtime.h"
-#include "core/sources/current_book.h"
-#include "core/sources/open_book.h"
+#include "core/sources/book/current_book.h"
+#include "core/sources/book/open_book.h"
 #include "core/sources/whole_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/imaging/thumbnail_cache.h"
 #include "core/library/open_flow.h"
 #include "core/library/settings_change.h"
-#include "core/sources/current_book.h"
+#include "core/sources/book/current_book.h"
 #include "tests/core/imaging/test_images.h"
 #include "tests/core/sources/temp_tree.h"
 
