@@ -4,22 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/base/bytes.h"
+#include "tests/core/sources/file_bytes.h"
 
 namespace kv::testing {
 
 inline std::filesystem::path archive_fixture(std::string_view name) {
   return std::filesystem::path(KV_ARCHIVE_FIXTURES) / name;
-}
-
-inline Bytes file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The original of an archived file, by its name inside the archive.

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/sources/archives/zip/entry_name.h"
+#include "tests/core/sources/file_bytes.h"
 
 namespace kv {
 namespace {
@@ -21,11 +20,7 @@ using ::testing::UnorderedElementsAre;
 
 const std::filesystem::path kFixtures = KV_ZIP_FIXTURES;
 
-Bytes file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ::kv::testing::file_bytes;
 
 Bytes content(const std::string& name) { return file_bytes(kFixtures / "content" / name); }
 

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <thread>
 
@@ -19,6 +17,7 @@
 #include "core/sources/book/open_book.h"
 #include "core/sources/book/page_bytes.h"
 #include "core/sources/book/page_caches.h"
+#include "tests/core/sources/file_bytes.h"
 #include "tests/core/sources/temp_tree.h"
 
 namespace kv {
@@ -44,10 +43,7 @@ class PrivateTmpdir : public ::testing::Environment {
 };
 const auto* const kTmpdir = ::testing::AddGlobalTestEnvironment(new PrivateTmpdir);
 
-Bytes file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ::kv::testing::file_bytes;
 
 std::size_t open_book(const fs::path& path) {
   auto opened = open_archive_task(path.string(), true);
