@@ -128,6 +128,7 @@ TEST_F(BookTempDirs, ReadsDuringOpensNeverReachAnotherBook) {
   ASSERT_TRUE(open_archive_task(book_fixture("swap_y.cbz"), true));
   book_of_generation[current_book_generation()] = "swap_y";
   std::vector<std::thread> readers;
+  readers.reserve(4);
   for (int r = 0; r < 4; ++r) {
     readers.emplace_back([&, r] {
       for (std::uint64_t i = 0; !stop; ++i) {

@@ -21,6 +21,7 @@ inline std::string book_fixture(const std::string& name) {
 // Each page as its sort key: "name" or "outer/name".
 inline std::vector<std::string> page_keys(const std::vector<PageEntry>& pages) {
   std::vector<std::string> keys;
+  keys.reserve(pages.size());
   for (const PageEntry& page : pages) {
     keys.push_back(page.nested ? page.nested->outer + "/" + page.name : page.name);
   }

@@ -97,6 +97,7 @@ TEST(LoadPageBytes, NoPageOfAnotherBookIsEverServed) {
   // opened in turn; after each open every page must be the new book's.
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;
+  readers.reserve(4);
   for (int r = 0; r < 4; ++r) {
     readers.emplace_back([&, r] {
       for (std::uint64_t i = 0; !stop; ++i) (void)load_page_bytes((i + r) % 10);
