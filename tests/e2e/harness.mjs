@@ -40,8 +40,10 @@ export function testApiOf(url) {
 }
 
 // How long a wait for a condition may take before the test fails: generous,
-// as the sanitizer build on a machine with every core busy is slow.
-export const WAIT_MS = 60000;
+// as the sanitizer build on a machine with every core busy is slow. The
+// slowest wait there is the first PDF page: the host compresses pdf.js for
+// the browser on each request, which then takes over a minute.
+export const WAIT_MS = 180000;
 
 // Polls `check` (sync or async) until it holds; fails after `timeoutMs`.
 export async function waitUntil(check, what, timeoutMs = WAIT_MS) {

@@ -285,10 +285,7 @@ async function progressPill({ session }) {
   page.on('response', (response) => {
     if (isProgress(response) && response.ok()) replies.push(response.json());
   });
-  const finished = page.waitForResponse(
-    async (r) => isProgress(r) && r.ok() && (await r.json()).completed === 30,
-    { timeout: 120000 },
-  );
+  const finished = page.waitForResponse(async (r) => isProgress(r) && r.ok() && (await r.json()).completed === 30);
   // Awaited below; a failure before then must not end the process unhandled.
   finished.catch(() => {});
   await openByDialog(page, testApi, book('thumbs.cbz'));
@@ -296,7 +293,7 @@ async function progressPill({ session }) {
   await page.screenshot({ path: join(shots, 'progress.png') });
   const fill = await page.$eval('#progress-fill', (f) => f.style.width);
   assert.match(fill, /^\d+%$/);
-  await page.waitForSelector('#progress', { state: 'hidden', timeout: 120000 });
+  await page.waitForSelector('#progress', { state: 'hidden' });
   assert.deepEqual(await (await finished).json(), { completed: 30, total: 30 });
   const seen = await Promise.all(replies);
   assert.ok(seen.length >= 2, `polled ${seen.length} times`);
