@@ -521,9 +521,118 @@ async function enclosedTexts({ session }) {
   await s.close();
 }
 
+// Keys typed into a field are the field's, digits, page and panel keys alike;
+// Escape still closes the menu around it.
+async function typingInFields({ session }) {
+  const s = await session('typing');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  await openByDialog(page, testApi, book('thumbs.cbz'));
+  await waitForCounter(page, /^1 \/ 30$/);
+  await page.click('#settings-menu-btn');
+  await page.click('#cache-custom-radio');
+  const field = page.locator('#cache-custom-mb');
+  await field.click();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('1000');
+  assert.equal(await field.inputValue(), '1000', 'the 0 went to the zoom reset');
+  for (const key of ['Home', 'End', 'ArrowLeft', 'ArrowRight', 'd', 'a', 'h', 'Control+b']) {
+    await page.keyboard.press(key);
+  }
+  assert.equal(await field.inputValue(), '1000');
+  assert.deepEqual(
+    await page.evaluate(() => ['grid', 'help', 'bookmarks'].filter((id) => !document.getElementById(id).classList.contains('hidden'))),
+    [],
+    'a panel key typed into the field',
+  );
+  assert.equal(await page.evaluate(() => localStorage.getItem('spreadMode')), null, 'the spread key typed into the field');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => localStorage.getItem('cacheMb')), '1000');
+  assert.deepEqual(await openMenus(page), ['settings-menu']);
+  await field.click();
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await openMenus(page), []);
+  // Outside the field the keys read again. Had the page keys typed into the
+  // field acted, the book would be at its last page and this would loop round
+  // to page 1.
+  await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, /^2 \/ 30$/);
+  await s.close();
+}
+
+// A point on the first line in view of a paragraph's leading text, which is
+// no link.
+const textPoint = (page) =>
+  page.evaluate(() => {
+    const view = document.getElementById('textview').getBoundingClientRect();
+    for (const paragraph of document.querySelectorAll('#textview-body p')) {
+      if (!(paragraph.firstChild instanceof Text)) continue;
+      const range = document.createRange();
+      range.selectNodeContents(paragraph.firstChild);
+      const line = [...range.getClientRects()].find((r) => r.width > 8 && r.left >= view.left && r.right <= view.right);
+      if (line) return { x: line.left + 2, y: line.top + line.height / 2 };
+    }
+    return null;
+  });
+
+// The middle of a link in view.
+const linkInView = (page) =>
+  page.evaluate(() => {
+    const view = document.getElementById('textview').getBoundingClientRect();
+    for (const link of document.querySelectorAll('#textview-body a')) {
+      const r = link.getBoundingClientRect();
+      if (r.width > 0 && r.left >= view.left && r.right <= view.right) {
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2, href: link.href };
+      }
+    }
+    return null;
+  });
+
+// In a text page a drag that selects text, a click on a link and a right
+// click on a link turn no page; a plain click still does. A text page turns
+// within the click's own handling, so the counter read right after a click
+// shows what it did.
+async function textClicks({ session }) {
+  const s = await session('text-clicks');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  await openText(page, testApi, book('story.txt'));
+  await waitForCounter(page, /^1 \/ \d+$/);
+  const [, pages] = await counterPages(page);
+
+  const start = await textPoint(page);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(start.x + 300, start.y, { steps: 5 });
+  await page.mouse.up();
+  assert.ok((await page.evaluate(() => getSelection().toString())).length > 0, 'the drag selected text');
+  assert.deepEqual(await counterPages(page), [1, pages], 'the end of a selection turned the page');
+  assert.ok((await shownColumn(page)) === 0, 'the first column went out of view');
+  await page.screenshot({ path: join(shots, 'text-selected.png') });
+  await page.mouse.click(start.x + 100, start.y);
+  await waitForCounter(page, new RegExp(`^2 / ${pages}$`));
+
+  await openText(page, testApi, book('guide.md'));
+  await waitForCounter(page, /^1 \/ \d+$/);
+  const [, guidePages] = await counterPages(page);
+  const onText = await textPoint(page);
+  await page.mouse.click(onText.x, onText.y);
+  await waitForCounter(page, new RegExp(`^2 / ${guidePages}$`));
+  const link = await linkInView(page);
+  await page.mouse.click(link.x, link.y);
+  await waitForOpenedUrl(testApi, link.href);
+  assert.deepEqual(await counterPages(page), [2, guidePages], 'a link click turned the page');
+  await page.mouse.click(link.x, link.y, { button: 'right' });
+  assert.deepEqual(await counterPages(page), [2, guidePages], 'a right click on a link turned back');
+  const back = await textPoint(page);
+  await page.mouse.click(back.x, back.y, { button: 'right' });
+  await waitForCounter(page, new RegExp(`^1 / ${guidePages}$`));
+  await s.close();
+}
+
 runE2e('menus', { binary, viewport: VIEWPORT }, async (run) => {
   mkdirSync(shots, { recursive: true });
-  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts]) {
+  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts, typingInFields, textClicks]) {
     const begun = Date.now();
     await part(run);
     console.log(`${part.name}: ${Date.now() - begun} ms`);
