@@ -630,9 +630,96 @@ async function textClicks({ session }) {
   await s.close();
 }
 
+// The characters of the text book that the reader shows, by their offsets in
+// the body's text: the first, the last, and whether `offset` is among them.
+const shownText = (page, offset = -1) =>
+  page.evaluate((wanted) => {
+    const view = document.getElementById('textview').getBoundingClientRect();
+    const walker = document.createTreeWalker(document.getElementById('textview-body'), NodeFilter.SHOW_TEXT);
+    const range = document.createRange();
+    const shown = [];
+    for (let node = walker.nextNode(), start = 0; node !== null; start += node.length, node = walker.nextNode()) {
+      for (let i = 0; i < node.length; i += 1) {
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        const box = range.getClientRects()[0];
+        if (box !== undefined && box.left >= view.left && box.right <= view.right) shown.push(start + i);
+      }
+    }
+    return { first: shown[0], last: shown.at(-1), holds: shown.includes(wanted) };
+  }, offset);
+
+const fontSize = (page) => page.$eval('#textview-body', (body) => body.style.getPropertyValue('--text-size'));
+
+// A new layout of a text book (the window's size, the font's) shows the page
+// that holds the first character of the page shown before; the saved position
+// is the new page's number. Layouts one after another keep to the same place.
+async function textPlaceKept({ session }) {
+  const s = await session('text-place');
+  const { page, testApi, ipc } = s;
+  await page.goto(s.url);
+  const saved = () => ipc.filter((c) => c.name === 'save_position').map((c) => c.args.page);
+
+  await openByDialog(page, testApi, book('story.txt'));
+  await waitForCounter(page, /^1 \/ \d+$/);
+  const [, pages] = await counterPages(page);
+  const middle = Math.floor(pages / 2);
+  for (let i = 1; i < middle; i += 1) {
+    await page.keyboard.press('ArrowRight');
+    await waitForCounter(page, new RegExp(`^${i + 1} / ${pages}$`));
+  }
+  const { first: place } = await shownText(page);
+  assert.ok(place > 0, `page ${middle} starts within the text`);
+
+  // A smaller window: more pages, and the page shown holds the place.
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.waitForFunction((before) => Number(document.getElementById('counter').textContent.split(' / ')[1]) > before, pages);
+  const [smallIndex, smallPages] = await counterPages(page);
+  assert.equal((await shownText(page, place)).holds, true, `page ${smallIndex} of ${smallPages} holds the place`);
+  assert.ok(smallIndex > middle, `the place moved on to page ${smallIndex}`);
+  assert.equal(await page.locator('#seek').inputValue(), String(smallIndex - 1));
+  await waitUntil(() => saved().at(-1) === smallIndex - 1, `page ${smallIndex} saved`);
+  await page.screenshot({ path: join(shots, 'text-place-800x600.png') });
+
+  // Back to the first size: the very page the reader had turned to.
+  await page.setViewportSize(VIEWPORT);
+  await waitForCounter(page, new RegExp(`^${middle} / ${pages}$`));
+  assert.equal((await shownText(page)).first, place);
+
+  // Three steps of the zoom-in key, then two of Ctrl+wheel down: each layout
+  // holds the place of the page turned to.
+  const text = await page.locator('#textview').boundingBox();
+  const steps = [
+    ['+', () => page.keyboard.press('+')],
+    ['+', () => page.keyboard.press('+')],
+    ['+', () => page.keyboard.press('+')],
+    ['Ctrl+wheel', () => ctrlWheel(page, text, 100)],
+    ['Ctrl+wheel', () => ctrlWheel(page, text, 100)],
+  ];
+  const layouts = [`800 × 600 ${smallIndex}/${smallPages}`];
+  for (const [what, step] of steps) {
+    const size = await fontSize(page);
+    await step();
+    await page.waitForFunction((before) => document.getElementById('textview-body').style.getPropertyValue('--text-size') !== before, size);
+    const [index, count] = await counterPages(page);
+    assert.equal((await shownText(page, place)).holds, true, `after ${what} to ${await fontSize(page)}: page ${index} of ${count} holds the place`);
+    layouts.push(`${what} ${index}/${count}`);
+  }
+  console.log(`the place of page ${middle}/${pages} (character ${place}) at 800 × 600 and each font step: ${layouts.join(', ')}`);
+  await page.screenshot({ path: join(shots, 'text-place-font.png') });
+  await s.close();
+}
+
+async function ctrlWheel(page, box, deltaY) {
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, deltaY);
+  await page.keyboard.up('Control');
+}
+
 runE2e('menus', { binary, viewport: VIEWPORT }, async (run) => {
   mkdirSync(shots, { recursive: true });
-  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts, typingInFields, textClicks]) {
+  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts, typingInFields, textClicks, textPlaceKept]) {
     const begun = Date.now();
     await part(run);
     console.log(`${part.name}: ${Date.now() - begun} ms`);

@@ -48,7 +48,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       // does not wait for it.
       await image.decode();
       if (gridGeneration !== generation) return;
-      cell.prepend(image);
+      cell.querySelector('.thumb').append(image);
       cell.classList.remove('loading');
     } catch (error) {
       console.error('サムネ生成失敗:', index, error);
@@ -62,10 +62,14 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     const cell = document.createElement('div');
     cell.className = index === state.pageIndex ? 'cell loading current' : 'cell loading';
     cell.dataset.idx = String(index);
+    // The thumbnail's square is there before the thumbnail, so that a cell
+    // keeps its size as it loads and the grid does not move.
+    const thumb = document.createElement('div');
+    thumb.className = 'thumb';
     const number = document.createElement('div');
     number.className = 'no';
     number.textContent = String(index + 1);
-    cell.append(number);
+    cell.append(thumb, number);
     return cell;
   }
 
