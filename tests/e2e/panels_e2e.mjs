@@ -635,8 +635,13 @@ async function navigatorOverWhite({ session }) {
   await page.click('#display-menu [data-fit="width"]');
   await page.click('#display-menu-btn');
   await page.waitForSelector('#display-menu', { state: 'hidden' });
-  await page.waitForSelector('#navigator-panel:not(.hidden)');
-  await page.waitForFunction(() => document.getElementById('nav-thumb').complete);
+  // The panel at its full size: the minimap drawn, the reset button's text set.
+  await page.waitForSelector('#navigator:not(.hidden)');
+  await page.waitForFunction(() => {
+    const thumb = document.getElementById('nav-thumb');
+    return thumb.src.startsWith('blob:') && thumb.complete && thumb.naturalWidth > 0;
+  });
+  await page.waitForFunction(() => document.getElementById('zoom-reset-btn').textContent.endsWith('%）'));
   await page.mouse.move(300, 300);
   const panel = await page.locator('#navigator-panel').boundingBox();
   assert.deepEqual(await pixelAt(page, panel.x - 20, panel.y + 20), WHITE, 'the page beside the panel is white');
