@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,13 +31,14 @@ inline std::vector<std::string> page_keys(const std::vector<PageEntry>& pages) {
 
 inline std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// Points TMPDIR at a fresh folder for one test.
+// Points TMPDIR at a fresh folder for one test, named by the process so that
+// test programs running side by side never share it.
 class PrivateTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* old = std::getenv("TMPDIR");
     if (old != nullptr) saved_ = old;
-    tmp_ = std::filesystem::path(::testing::TempDir()) / "nested_tmp";
+    tmp_ = std::filesystem::path(::testing::TempDir()) / ("nested_tmp-" + std::to_string(getpid()));
     std::filesystem::remove_all(tmp_);
     std::filesystem::create_directories(tmp_);
     setenv("TMPDIR", tmp_.c_str(), 1);
