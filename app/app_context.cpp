@@ -2,10 +2,10 @@
 
 #include <iostream>
 
-#include "app/common/embedded_files.h"
-#include "app/common/identity.h"
 #include "app/config_folder.h"
 #include "app/window_state.h"
+#include "shell/embedded_files.h"
+#include "shell/identity.h"
 
 namespace kv::app {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/common/front_end_file.h"
-#include "app/common/route.h"
 #include "app/scheme_reply.h"
+#include "shell/front_end_file.h"
+#include "shell/route.h"
 
 namespace kv::app {
 namespace {

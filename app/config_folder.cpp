@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/common/identity.h"
+#include "shell/identity.h"
 
 namespace kv::app {
 

@@ -2,8 +2,8 @@
 // them with a long-poll of /shell/events. Main thread only.
 #pragma once
 
-#include "app/common/command_bridge.h"
-#include "app/common/shell_events.h"
+#include "shell/command_bridge.h"
+#include "shell/shell_events.h"
 
 namespace kv::app {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/common/identity.h"
 #include "core/base/path_text.h"
+#include "shell/identity.h"
 
 namespace kv::app {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/facility_args.h"
+#include "shell/facility_args.h"
 
 namespace kv::app {
 

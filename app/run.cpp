@@ -8,7 +8,7 @@
 #include "app/large_stack_thread.h"
 #include "app/shell.h"
 #include "core/imaging/vips_runtime.h"
-#include "core/sources/book_temp_dir.h"
+#include "core/sources/book/book_temp_dir.h"
 
 namespace kv::app {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/common/command_bridge.h"
+#include "shell/command_bridge.h"
 
 namespace kv::app {
 

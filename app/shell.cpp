@@ -5,12 +5,12 @@
 #include <iostream>
 
 #include "app/app_scheme.h"
-#include "app/common/identity.h"
 #include "app/desktop_events.h"
 #include "app/drop_tracker.h"
 #include "app/navigation_policy.h"
 #include "app/shell_facilities.h"
 #include "app/window_state_keeper.h"
+#include "shell/identity.h"
 
 namespace kv::app {
 namespace {

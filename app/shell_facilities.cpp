@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/common/facility_args.h"
-#include "app/common/identity.h"
 #include "app/dialogs.h"
+#include "shell/facility_args.h"
+#include "shell/identity.h"
 
 namespace kv::app {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "app/common/command_bridge.h"
 #include "app/desktop_events.h"
 #include "core/base/json_reader.h"
+#include "shell/command_bridge.h"
 
 namespace kv::app {
 

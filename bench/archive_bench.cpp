@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/sources/rar_reader.h"
-#include "core/sources/sevenz_reader.h"
+#include "core/sources/archives/rar_reader.h"
+#include "core/sources/archives/sevenz_reader.h"
 
 namespace {
 

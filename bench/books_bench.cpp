@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/sources/open_book.h"
-#include "core/sources/page_bytes.h"
-#include "core/sources/page_caches.h"
+#include "core/sources/book/open_book.h"
+#include "core/sources/book/page_bytes.h"
+#include "core/sources/book/page_caches.h"
 
 namespace {
 

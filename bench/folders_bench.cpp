@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sources/folders.h"
+#include "core/sources/folders/folders.h"
 #include "core/sources/natural_order.h"
 
 namespace {

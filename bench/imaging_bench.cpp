@@ -17,8 +17,8 @@
 #include "core/imaging/thumbnail_cache.h"
 #include "core/imaging/thumbnail_job.h"
 #include "core/imaging/vips_runtime.h"
-#include "core/sources/current_book.h"
-#include "core/sources/open_book.h"
+#include "core/sources/book/current_book.h"
+#include "core/sources/book/open_book.h"
 #include "core/sources/whole_file.h"
 
 namespace {
@@ -76,7 +76,7 @@ void BM_ResizedPageLanczos3(benchmark::State& state) {
     state.SkipWithError("data missing: build the target imaging_bench_data");
     return;
   }
-  const kv::ResizeOptions options{false, "lanczos3", "lanczos3", 0.0f};
+  kv::ResizeOptions options{false, "lanczos3", "lanczos3", 0.0f};
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark loop idiom
     kv::resized_page_cache().clear();
     auto jpeg = kv::get_page_resized_task(0, 1200, 1800, [&] { return options; });

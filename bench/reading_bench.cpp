@@ -20,12 +20,12 @@
 #include <random>
 #include <string>
 
-#include "core/sources/archive_entry.h"
+#include "core/sources/archives/archive_entry.h"
+#include "core/sources/archives/zip_reader.h"
+#include "core/sources/book/open_book.h"
+#include "core/sources/book/page_bytes.h"
+#include "core/sources/book/page_caches.h"
 #include "core/sources/natural_order.h"
-#include "core/sources/open_book.h"
-#include "core/sources/page_bytes.h"
-#include "core/sources/page_caches.h"
-#include "core/sources/zip_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/sources/zip_reader.h"
+#include "core/sources/archives/zip_reader.h"
 
 namespace {
 

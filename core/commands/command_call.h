@@ -54,4 +54,8 @@ struct CommandCall {
   ReplyChannel reply;
 };
 
+// A command's operation: decodes the call's arguments, runs and returns the
+// reply.
+using CommandEntry = CommandReply (*)(const CommandCall& call);
+
 }  // namespace kv

@@ -10,9 +10,6 @@ namespace kv {
 
 enum class CommandMode { kQuick, kSlow };
 
-// Decodes the call's arguments, runs the operation and returns the reply.
-using CommandEntry = CommandReply (*)(const CommandCall& call);
-
 struct CommandSpec {
   std::string_view name;
   CommandMode mode;

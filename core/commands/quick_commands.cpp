@@ -9,7 +9,7 @@
 #include "core/records/history_store.h"
 #include "core/records/settings_store.h"
 #include "core/records/shelf_store.h"
-#include "core/sources/folders.h"
+#include "core/sources/folders/folders.h"
 
 namespace kv {
 

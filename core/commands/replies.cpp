@@ -26,8 +26,4 @@ CommandReply string_list_reply(const std::vector<std::string>& list) {
   return json_reply(std::move(writer));
 }
 
-CommandReply not_available_reply(const CommandCall& call) {
-  return CommandReply::error("command " + call.name + " is not available yet");
-}
-
 }  // namespace kv

@@ -19,13 +19,6 @@ CommandReply text_reply(const std::string& text);
 CommandReply optional_text_reply(const std::optional<std::string>& text);
 CommandReply string_list_reply(const std::vector<std::string>& list);
 
-// The reply of a command whose operation is not part of this build yet.
-CommandReply not_available_reply(const CommandCall& call);
-
-}  // namespace kv
-
-namespace kv {
-
 // The operation's error unchanged, or `encode` of its value.
 template <typename T, typename Encode>
 CommandReply reply_with(Result<T>&& result, Encode encode) {

@@ -9,11 +9,11 @@
 #include "core/library/open_flow.h"
 #include "core/library/settings_change.h"
 #include "core/library/thumbnail_records.h"
-#include "core/sources/archive_texts.h"
-#include "core/sources/folders.h"
-#include "core/sources/page_bytes.h"
-#include "core/sources/texts.h"
-#include "core/sources/tree_entry.h"
+#include "core/sources/book/page_bytes.h"
+#include "core/sources/folders/folders.h"
+#include "core/sources/folders/tree_entry.h"
+#include "core/sources/text/archive_texts.h"
+#include "core/sources/text/texts.h"
 
 namespace kv {
 

@@ -4,7 +4,6 @@
 
 #include "core/commands/blocking_pool.h"
 #include "core/commands/command_call.h"
-#include "core/commands/command_table.h"
 
 namespace kv {
 

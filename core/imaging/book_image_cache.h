@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "core/base/bytes.h"
-#include "core/sources/current_book.h"
+#include "core/sources/book/current_book.h"
 
 namespace kv {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/imaging/bmp_decoder.h"
+#include "core/imaging/decode_limit.h"
 #include "core/imaging/png_reader.h"
 #include "core/imaging/vips_error_text.h"
 #include "core/imaging/vips_runtime.h"

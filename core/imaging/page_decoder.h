@@ -12,10 +12,6 @@
 
 namespace kv {
 
-// The most bytes a decoded page may take, checked from its header before any
-// pixels are decoded.
-inline constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{512} << 20;
-
 struct ImageHeader {
   std::uint32_t width = 0;
   std::uint32_t height = 0;

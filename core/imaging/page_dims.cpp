@@ -1,6 +1,6 @@
 #include "core/imaging/page_dims.h"
 
-#include "core/sources/page_bytes.h"
+#include "core/sources/book/page_bytes.h"
 
 namespace kv {
 

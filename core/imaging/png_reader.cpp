@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/imaging/page_decoder.h"
+#include "core/imaging/decode_limit.h"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/imaging/page_decoder.h"
+#include "core/imaging/decode_limit.h"
 
 namespace kv {
 

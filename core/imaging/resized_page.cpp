@@ -5,7 +5,7 @@
 #include "core/imaging/jpeg_encoder.h"
 #include "core/imaging/page_decoder.h"
 #include "core/imaging/unsharp_mask.h"
-#include "core/sources/page_bytes.h"
+#include "core/sources/book/page_bytes.h"
 
 namespace kv {
 

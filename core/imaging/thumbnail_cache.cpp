@@ -1,7 +1,7 @@
 #include "core/imaging/thumbnail_cache.h"
 
 #include "core/imaging/thumbnail.h"
-#include "core/sources/page_bytes.h"
+#include "core/sources/book/page_bytes.h"
 
 namespace kv {
 

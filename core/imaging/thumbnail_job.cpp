@@ -11,12 +11,12 @@
 #include "core/imaging/thumb_channel.h"
 #include "core/imaging/thumb_progress.h"
 #include "core/imaging/thumbnail_cache.h"
-#include "core/sources/archive_entry.h"
-#include "core/sources/current_book.h"
-#include "core/sources/page_bytes.h"
-#include "core/sources/rar_reader.h"
-#include "core/sources/sevenz_reader.h"
-#include "core/sources/zip_reader.h"
+#include "core/sources/archives/archive_entry.h"
+#include "core/sources/archives/rar_reader.h"
+#include "core/sources/archives/sevenz_reader.h"
+#include "core/sources/archives/zip_reader.h"
+#include "core/sources/book/current_book.h"
+#include "core/sources/book/page_bytes.h"
 
 namespace kv {
 

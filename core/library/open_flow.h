@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/base/result.h"
-#include "core/sources/open_book.h"
+#include "core/sources/book/open_book.h"
 
 namespace kv {
 

@@ -16,23 +16,13 @@ BookmarkView view_of(const Bookmark& bookmark, bool exists) {
 
 }  // namespace
 
-BookmarkStore::BookmarkStore() : file_(bookmarks_file_path, bookmarks_from_json) {}
-
-std::vector<Bookmark>& BookmarkStore::loaded() {
-  if (!bookmarks_) bookmarks_ = file_.load().value_or(std::vector<Bookmark>{});
-  return *bookmarks_;
-}
-
-void BookmarkStore::save_bookmarks() {
-  JsonWriter writer(JsonLayout::kPretty);
-  write_bookmarks(writer, *bookmarks_);
-  file_.replace(writer.text());
-}
+BookmarkStore::BookmarkStore()
+    : bookmarks_(bookmarks_file_path, bookmarks_from_json, write_bookmarks) {}
 
 std::vector<BookmarkView> BookmarkStore::list_bookmarks(const std::optional<std::string>& anchor) {
   std::lock_guard lock(mutex_);
   std::vector<BookmarkView> views;
-  for (const Bookmark& bookmark : loaded()) {
+  for (const Bookmark& bookmark : bookmarks_.value()) {
     if (anchor && bookmark.anchor != *anchor) continue;
     views.push_back(view_of(bookmark, anchor_exists(bookmark.anchor)));
   }
@@ -42,7 +32,7 @@ std::vector<BookmarkView> BookmarkStore::list_bookmarks(const std::optional<std:
 std::optional<std::uint64_t> BookmarkStore::find_bookmark(const std::string& anchor,
                                                           std::uint64_t page) {
   std::lock_guard lock(mutex_);
-  const std::vector<Bookmark>& bookmarks = loaded();
+  const std::vector<Bookmark>& bookmarks = bookmarks_.value();
   const auto found = std::ranges::find_if(bookmarks, [&](const Bookmark& bookmark) {
     return bookmark.anchor == anchor && bookmark.page == page;
   });
@@ -52,19 +42,19 @@ std::optional<std::uint64_t> BookmarkStore::find_bookmark(const std::string& anc
 
 BookmarkView BookmarkStore::add_bookmark(Bookmark bookmark) {
   std::lock_guard lock(mutex_);
-  std::vector<Bookmark>& bookmarks = loaded();
+  std::vector<Bookmark>& bookmarks = bookmarks_.value();
   std::uint64_t largest = 0;
   for (const Bookmark& stored : bookmarks) largest = std::max(largest, stored.id);
   bookmark.id = largest + 1;
   bookmarks.push_back(std::move(bookmark));
-  save_bookmarks();
+  bookmarks_.save();
   return view_of(bookmarks.back(), true);
 }
 
 void BookmarkStore::remove_bookmark(std::uint64_t id) {
   std::lock_guard lock(mutex_);
-  std::erase_if(loaded(), [&](const Bookmark& bookmark) { return bookmark.id == id; });
-  save_bookmarks();
+  std::erase_if(bookmarks_.value(), [&](const Bookmark& bookmark) { return bookmark.id == id; });
+  bookmarks_.save();
 }
 
 void BookmarkStore::relink_moved_bookmarks(const std::string& path) {
@@ -73,13 +63,13 @@ void BookmarkStore::relink_moved_bookmarks(const std::string& path) {
   const std::string name = anchor_file_name(path);
   std::lock_guard lock(mutex_);
   bool moved = false;
-  for (Bookmark& bookmark : loaded()) {
+  for (Bookmark& bookmark : bookmarks_.value()) {
     if (bookmark.anchor == path || anchor_exists(bookmark.anchor)) continue;
     if (bookmark.file_name != name || bookmark.file_size != *size) continue;
     bookmark.anchor = path;
     moved = true;
   }
-  if (moved) save_bookmarks();
+  if (moved) bookmarks_.save();
 }
 
 BookmarkStore& bookmark_store() {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/records/bookmark_record.h"
-#include "core/records/record_file.h"
+#include "core/records/stored_record.h"
 
 namespace kv {
 
@@ -36,12 +36,8 @@ class BookmarkStore {
   void relink_moved_bookmarks(const std::string& path);
 
  private:
-  std::vector<Bookmark>& loaded();  // with mutex_ held
-  void save_bookmarks();            // with mutex_ held; a failed write is ignored
-
   std::mutex mutex_;
-  std::optional<std::vector<Bookmark>> bookmarks_;  // guarded by mutex_
-  RecordFile<std::vector<Bookmark>> file_;
+  StoredRecord<std::vector<Bookmark>> bookmarks_;  // guarded by mutex_
 };
 
 // The process's store; never destroyed.

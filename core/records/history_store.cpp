@@ -4,41 +4,30 @@
 
 namespace kv {
 
-HistoryStore::HistoryStore() : file_(history_file_path, history_from_json) {}
-
-HistoryData& HistoryStore::loaded() {
-  if (!value_) value_ = file_.load().value_or(HistoryData{});
-  return *value_;
-}
-
-void HistoryStore::save_history() {
-  JsonWriter writer(JsonLayout::kPretty);
-  write_history(writer, *value_);
-  file_.replace(writer.text());
-}
+HistoryStore::HistoryStore() : history_(history_file_path, history_from_json, write_history) {}
 
 HistoryData HistoryStore::get_history() {
   std::lock_guard lock(mutex_);
-  return loaded();
+  return history_.value();
 }
 
 void HistoryStore::save_position(const std::string& anchor, std::uint64_t page) {
   std::lock_guard lock(mutex_);
-  HistoryData& history = loaded();
+  HistoryData& history = history_.value();
   history.positions.insert_or_assign(anchor, page);
   history.last_opened = anchor;
-  save_history();
+  history_.save();
 }
 
 void HistoryStore::set_end_behavior(const std::string& mode) {
   std::lock_guard lock(mutex_);
-  loaded().end_behavior = mode;
-  save_history();
+  history_.value().end_behavior = mode;
+  history_.save();
 }
 
 std::optional<std::uint64_t> HistoryStore::saved_page(const std::string& anchor) {
   std::lock_guard lock(mutex_);
-  const HistoryData& history = loaded();
+  const HistoryData& history = history_.value();
   const auto found = history.positions.find(anchor);
   if (found == history.positions.end()) return std::nullopt;
   return found->second;

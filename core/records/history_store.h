@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/records/history_record.h"
-#include "core/records/record_file.h"
+#include "core/records/stored_record.h"
 
 namespace kv {
 
@@ -25,12 +25,8 @@ class HistoryStore {
   std::optional<std::uint64_t> saved_page(const std::string& anchor);
 
  private:
-  HistoryData& loaded();  // with mutex_ held
-  void save_history();    // with mutex_ held; a failed write is ignored
-
   std::mutex mutex_;
-  std::optional<HistoryData> value_;  // guarded by mutex_
-  RecordFile<HistoryData> file_;
+  StoredRecord<HistoryData> history_;  // guarded by mutex_
 };
 
 // The process's store; never destroyed.

@@ -8,23 +8,12 @@
 
 namespace kv {
 
-ShelfStore::ShelfStore() : file_(shelf_file_path, shelf_from_json) {}
-
-std::vector<ShelfItem>& ShelfStore::loaded() {
-  if (!items_) items_ = file_.load().value_or(std::vector<ShelfItem>{});
-  return *items_;
-}
-
-void ShelfStore::save_shelf() {
-  JsonWriter writer(JsonLayout::kPretty);
-  write_shelf(writer, *items_);
-  file_.replace(writer.text());
-}
+ShelfStore::ShelfStore() : items_(shelf_file_path, shelf_from_json, write_shelf) {}
 
 std::vector<ShelfView> ShelfStore::list_shelf() {
   std::lock_guard lock(mutex_);
-  std::vector<std::reference_wrapper<const ShelfItem>> newest_first(loaded().begin(),
-                                                                    loaded().end());
+  const std::vector<ShelfItem>& items = items_.value();
+  std::vector<std::reference_wrapper<const ShelfItem>> newest_first(items.begin(), items.end());
   std::ranges::stable_sort(newest_first, std::greater{},
                            [](const ShelfItem& item) { return item.added_at; });
   std::vector<ShelfView> views;
@@ -37,26 +26,27 @@ std::vector<ShelfView> ShelfStore::list_shelf() {
 
 bool ShelfStore::is_in_shelf(const std::string& anchor) {
   std::lock_guard lock(mutex_);
-  return std::ranges::find(loaded(), anchor, &ShelfItem::anchor) != loaded().end();
+  const std::vector<ShelfItem>& items = items_.value();
+  return std::ranges::find(items, anchor, &ShelfItem::anchor) != items.end();
 }
 
 void ShelfStore::add_to_shelf(const std::string& anchor, const std::string& file_name,
                               const std::string& thumb_base64, std::uint64_t added_at) {
   std::lock_guard lock(mutex_);
-  std::vector<ShelfItem>& items = loaded();
+  std::vector<ShelfItem>& items = items_.value();
   const auto found = std::ranges::find(items, anchor, &ShelfItem::anchor);
   if (found != items.end()) {
     found->thumb_base64 = thumb_base64;
   } else {
     items.push_back({anchor, file_name, thumb_base64, added_at});
   }
-  save_shelf();
+  items_.save();
 }
 
 void ShelfStore::remove_from_shelf(const std::string& anchor) {
   std::lock_guard lock(mutex_);
-  std::erase_if(loaded(), [&](const ShelfItem& item) { return item.anchor == anchor; });
-  save_shelf();
+  std::erase_if(items_.value(), [&](const ShelfItem& item) { return item.anchor == anchor; });
+  items_.save();
 }
 
 ShelfStore& shelf_store() {

@@ -7,12 +7,11 @@
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/records/record_file.h"
 #include "core/records/shelf_record.h"
+#include "core/records/stored_record.h"
 
 namespace kv {
 
@@ -32,12 +31,8 @@ class ShelfStore {
   void remove_from_shelf(const std::string& anchor);
 
  private:
-  std::vector<ShelfItem>& loaded();  // with mutex_ held
-  void save_shelf();                 // with mutex_ held; a failed write is ignored
-
   std::mutex mutex_;
-  std::optional<std::vector<ShelfItem>> items_;  // guarded by mutex_
-  RecordFile<std::vector<ShelfItem>> file_;
+  StoredRecord<std::vector<ShelfItem>> items_;  // guarded by mutex_
 };
 
 // The process's store; never destroyed.

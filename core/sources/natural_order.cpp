@@ -105,10 +105,6 @@ void sort_names_natural(std::vector<std::string>& names) {
   sort_natural_by(names, [](const std::string& name) -> std::string_view { return name; });
 }
 
-void sort_tree_rows(std::vector<TreeEntry>& rows) {
-  sort_natural_by(rows, [](const TreeEntry& row) -> std::string_view { return row.name; });
-}
-
 bool is_image_name(std::string_view name) { return ends_with_any(name, kImageExtensions); }
 
 bool is_archive_name(std::string_view name) { return ends_with_any(name, kArchiveExtensions); }

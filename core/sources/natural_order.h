@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/sources/tree_entry.h"
-
 namespace kv {
 
 // Natural order: ASCII letters compared without case, runs of ASCII digits as
@@ -37,9 +35,6 @@ void sort_page_keys(std::vector<std::pair<std::string, Entry>>& keyed_pages) {
     return p.first;
   });
 }
-
-// By `name` alone; folders and files are sorted separately by the caller.
-void sort_tree_rows(std::vector<TreeEntry>& rows);
 
 // Extension tests (ASCII case-insensitive, the very end of the name only).
 bool is_image_name(std::string_view name);    // .jpg .jpeg .png .webp .gif .avif .bmp

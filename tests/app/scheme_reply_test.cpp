@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/common/front_end_file.h"
+#include "shell/front_end_file.h"
 
 namespace kv::app {
 namespace {

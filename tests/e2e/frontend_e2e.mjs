@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { runE2e } from './harness.mjs';
+import { deferred, pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -55,6 +55,12 @@ async function setTitleCalls(testApi) {
   return (await testApi('calls')).filter((c) => c.facility === 'set_title').map((c) => c.args.title);
 }
 
+// The page sets the title without waiting for it, so the host may list the
+// call a little after the book shows.
+async function waitForTitle(testApi, title) {
+  await waitUntil(async () => (await setTitleCalls(testApi)).at(-1) === title, `the title ${title}`);
+}
+
 async function messages(testApi) {
   return (await testApi('calls')).filter((c) => c.facility === 'message').map((c) => c.args.message);
 }
@@ -85,6 +91,7 @@ async function startScreenAndOpening(session) {
       extensions: 'zip cbz rar cbr 7z cb7 jpg jpeg png webp gif avif bmp pdf txt md'.split(' '),
     },
   ]);
+  await waitForTitle(testApi, 'Korvelanth - long.cbz');
   assert.deepEqual(await setTitleCalls(testApi), ['Korvelanth - long.cbz']);
   assert.equal(await visible(page, 'hint'), false);
   assert.equal(await page.locator('#seek').isDisabled(), false);
@@ -96,13 +103,14 @@ async function startScreenAndOpening(session) {
   await page.screenshot({ path: join(shots, 'single.png') });
 
   // The prefetch asks for each neighbour once, however many callers wanted it.
-  await page.waitForTimeout(600);
-  const pages = ipc.filter((c) => c.name === 'get_page').map((c) => c.args.index);
-  assert.deepEqual([...pages].sort((a, b) => a - b), [0, 1, 2, 3]);
+  const pages = () => ipc.filter((c) => c.name === 'get_page').map((c) => c.args.index);
+  await waitUntil(() => [1, 2, 3].every((index) => pages().includes(index)), 'the prefetch');
+  await requestsReported(page);
+  assert.deepEqual([...pages()].sort((a, b) => a - b), [0, 1, 2, 3]);
 
   // A failed open says why and leaves the book on screen.
   await testApi('event', { type: 'drop', paths: [book('broken.cbz')], position: { x: 1, y: 1 } });
-  for (let i = 0; i < 50 && (await messages(testApi)).length === 0; i += 1) await page.waitForTimeout(100);
+  await waitUntil(async () => (await messages(testApi)).length > 0, 'the failure message');
   const [failure] = await messages(testApi);
   assert.match(failure, /^開けませんでした: .+/);
   assert.equal(await counter(page), '1 / 120');
@@ -124,24 +132,32 @@ async function startScreenAndOpening(session) {
 
   // A book opened while the first page of the previous one is still loading:
   // the late page is never shown.
-  let delayFirstPage = true;
+  let lateRequest = null;
+  const lateAnswered = deferred();
+  const lateHeld = deferred();
   await page.route('**/ipc/get_page', async (route) => {
     const { index } = JSON.parse(route.request().postData());
-    if (index === 0 && delayFirstPage) {
-      delayFirstPage = false;
+    if (index === 0 && lateRequest === null) {
+      lateRequest = route.request();
       // Answered for long.cbz now, delivered after mixed.cbz has opened.
       const response = await route.fetch();
-      await new Promise((r) => setTimeout(r, 1500));
+      lateAnswered.resolve();
+      await lateHeld.promise;
       await route.fulfill({ response });
       return;
     }
     await route.continue();
   });
   await testApi('event', { type: 'drop', paths: [book('long.cbz')], position: { x: 1, y: 1 } });
-  await page.waitForTimeout(200);
+  await lateAnswered.promise;
   await testApi('event', { type: 'drop', paths: [book('mixed.cbz')], position: { x: 1, y: 1 } });
   await waitForCounter(page, '1 / 4');
-  await page.waitForTimeout(1800);
+  const lateDelivered = page.waitForEvent('requestfinished', (r) => r === lateRequest);
+  lateHeld.resolve();
+  await lateDelivered;
+  await pageTasksRun(page);
+  // A page shown by mistake would have been given to the image by now.
+  await page.waitForFunction(() => document.getElementById('page').complete);
   assert.equal(await counter(page), '1 / 4');
   assertColour(await pixelAt(page, 500, 434), pageColour(2, 0), 'the later book');
 
@@ -149,7 +165,7 @@ async function startScreenAndOpening(session) {
   await testApi('event', { type: 'drop', paths: [book('book.pdf')], position: { x: 1, y: 1 } });
   await waitForCounter(page, '1 / 3');
   assertColour(await pixelAt(page, 500, 434), pageColour(3, 0), 'PDF page 1', 12);
-  assert.equal((await setTitleCalls(testApi)).at(-1), 'Korvelanth - book.pdf');
+  await waitForTitle(testApi, 'Korvelanth - book.pdf');
   await s.close();
 }
 
@@ -220,16 +236,13 @@ async function spreadsAndResume(session) {
   await page.click('#resume-continue');
   await waitForCounter(page, '1 / 2');
   assert.equal(await page.evaluate(() => window.pwned), undefined);
-  assert.equal((await setTitleCalls(testApi)).at(-1), 'Korvelanth - <img src=x onerror=window.pwned=1>.cbz');
+  await waitForTitle(testApi, 'Korvelanth - <img src=x onerror=window.pwned=1>.cbz');
 
   // A book opened while the history is still on its way is not covered by
   // the question about the last book.
-  let releaseHistory;
-  const historyHeld = new Promise((resolve) => {
-    releaseHistory = resolve;
-  });
+  const historyHeld = deferred();
   await page.route('**/ipc/get_history', async (route) => {
-    await historyHeld;
+    await historyHeld.promise;
     await route.continue();
   });
   await page.reload();
@@ -237,10 +250,10 @@ async function spreadsAndResume(session) {
   await testApi('answers', { open_file: [book('mixed.cbz')] });
   await page.click('#open-btn');
   await waitForCounter(page, '3 / 4');
-  const historyAnswered = page.waitForResponse((r) => r.url().includes('/ipc/get_history'));
-  releaseHistory();
+  const historyAnswered = page.waitForEvent('requestfinished', (r) => r.url().includes('/ipc/get_history'));
+  historyHeld.resolve();
   await historyAnswered;
-  await page.waitForTimeout(300);
+  await pageTasksRun(page);
   assert.equal(await visible(page, 'resume-dialog'), false, 'no question over the opened book');
   await page.unroute('**/ipc/get_history');
   await s.close();
@@ -282,43 +295,36 @@ async function folderQuestionAndStalePrefetch(session) {
   // mixed.cbz, resumed at page 2, has asked for its own page 2; then the late
   // one arrives first.
   await s.invoke('save_position', { anchor: book('mixed.cbz'), page: 1 });
-  let releaseStale;
-  const staleHeld = new Promise((r) => {
-    releaseStale = r;
-  });
+  const staleHeld = deferred();
   let staleRequest = null;
-  let newRequestSeen;
-  const newRequest = new Promise((r) => {
-    newRequestSeen = r;
-  });
-  let staleLanded;
-  const staleDone = new Promise((r) => {
-    staleLanded = r;
-  });
+  const staleAnswered = deferred();
+  const newRequest = deferred();
+  const staleDone = deferred();
   await page.route('**/ipc/get_page', async (route) => {
     if (JSON.parse(route.request().postData()).index !== 1) return route.continue();
     if (staleRequest === null) {
       // The host answers for long.cbz now; the answer arrives late.
       staleRequest = route.request();
       const response = await route.fetch();
-      await staleHeld;
+      staleAnswered.resolve();
+      await staleHeld.promise;
       return route.fulfill({ response });
     }
-    newRequestSeen();
-    await staleDone;
+    newRequest.resolve();
+    await staleDone.promise;
     return route.continue();
   });
   await testApi('event', { type: 'drop', paths: [book('long.cbz')], position: { x: 1, y: 1 } });
   await waitForCounter(page, '1 / 120');
-  while (staleRequest === null) await page.waitForTimeout(50);
+  await staleAnswered.promise;
   await testApi('event', { type: 'drop', paths: [book('mixed.cbz')], position: { x: 1, y: 1 } });
-  await newRequest;
+  await newRequest.promise;
   const staleFinished = page.waitForEvent('requestfinished', (r) => r === staleRequest);
-  releaseStale();
+  staleHeld.resolve();
   await staleFinished;
-  // Time for the page to handle the late reply before its own arrives.
-  await page.waitForTimeout(300);
-  staleLanded();
+  // The page handles the late reply before its own arrives.
+  await pageTasksRun(page);
+  staleDone.resolve();
   await waitForCounter(page, '2 / 4');
   assertColour(await pixelAt(page, 500, 434), pageColour(2, 1), 'page 2 of the later book');
   await page.unroute('**/ipc/get_page');

@@ -39,6 +39,60 @@ export function testApiOf(url) {
     }).then((r) => r.json());
 }
 
+// How long a wait for a condition may take before the test fails: generous,
+// as the sanitizer build on a machine with every core busy is slow. The
+// slowest wait there is the first PDF page: the host compresses pdf.js for
+// the browser on each request, which then takes over a minute.
+export const WAIT_MS = 180000;
+
+// Polls `check` (sync or async) until it holds; fails after `timeoutMs`.
+export async function waitUntil(check, what, timeoutMs = WAIT_MS) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await check())) {
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// A promise and the function that resolves it.
+export function deferred() {
+  let resolve;
+  const promise = new Promise((r) => {
+    resolve = r;
+  });
+  return { promise, resolve };
+}
+
+// Resolves once the page has run the tasks queued before this call: a reply
+// it had already received (its request finished) has been handled by then.
+export function pageTasksRun(page) {
+  return page.evaluate(async () => {
+    for (let i = 0; i < 2; i += 1) {
+      await new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(null);
+      });
+    }
+  });
+}
+
+let probes = 0;
+
+// Resolves once every request the page sent before this call has been
+// reported to the test: the page's requests are reported in the order it
+// sends them, so a probe it sends now is reported after them. Whatever the
+// page would have sent in answer to an input it has handled is then seen.
+export async function requestsReported(page) {
+  probes += 1;
+  const path = `/__probe/${probes}`;
+  const probe = page.waitForRequest((request) => new URL(request.url()).pathname === path);
+  await page.evaluate((p) => {
+    fetch(p).catch(() => {});
+  }, path);
+  await probe;
+}
+
 export function launchBrowser(userDataDir, viewport = undefined) {
   return chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
@@ -72,8 +126,7 @@ export async function runE2e(title, { binary, viewport }, body) {
     const browser = await launchBrowser(join(work, `browser-${name}`), viewport);
     started.push(browser);
     const page = browser.pages()[0] ?? (await browser.newPage());
-    // Generous: pdf.js and the sanitizer build are slow on a busy machine.
-    page.setDefaultTimeout(60000);
+    page.setDefaultTimeout(WAIT_MS);
     const errors = [];
     page.on('pageerror', (error) => errors.push(error));
     const ipc = [];

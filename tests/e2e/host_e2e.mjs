@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { request } from 'node:http';
 import { deflateSync } from 'node:zlib';
-import { launchBrowser, startHost, testApiOf, testEnv } from './harness.mjs';
+import { launchBrowser, requestsReported, startHost, testApiOf, testEnv, waitUntil } from './harness.mjs';
 
 // The status of a GET whose Host header names another server.
 function statusWithHost(origin, host, token) {
@@ -180,7 +180,15 @@ async function main() {
     }
     const policy = await page.evaluate(async () => {
       const refused = [];
-      document.addEventListener('securitypolicyviolation', (e) => refused.push(e.violatedDirective));
+      // Each refusal is reported by an event of its own, some time after it.
+      let bothReported;
+      const reported = new Promise((done) => {
+        bothReported = done;
+      });
+      document.addEventListener('securitypolicyviolation', (e) => {
+        refused.push(e.violatedDirective);
+        if (refused.length === 2) bothReported();
+      });
       const script = document.createElement('script');
       script.textContent = 'window.inlineRan = true';
       document.body.append(script);
@@ -194,7 +202,7 @@ async function main() {
       const image = new Image();
       image.src = URL.createObjectURL(await new Promise((done) => canvas.toBlob(done)));
       await image.decode();
-      await new Promise((done) => setTimeout(done, 50));
+      await Promise.race([reported, new Promise((done) => setTimeout(done, 30000))]);
       return { inlineRan: window.inlineRan, handlerRan: window.handlerRan, refused: refused.sort() };
     });
     assert.deepEqual(policy, {
@@ -318,10 +326,20 @@ async function main() {
         e.preventDefault(),
       );
     });
+    // The host lists an opening once it has answered it, and in the order
+    // the answers went out: the second link waits for the first's answer.
+    const openings = [];
+    page.on('request', (r) => {
+      if (new URL(r.url()).pathname === '/shell/open_url') openings.push(r.response());
+    });
     await page.click('#blank');
+    await waitUntil(() => openings.length > 0, 'the first opening');
+    await openings[0];
     await page.click('#mail', { modifiers: ['Control'] });
     await page.click('#own');
     await page.click('#other', { force: true });
+    await requestsReported(page);
+    await Promise.all(openings);
 
     const calls = await testApi('calls');
     const opened = calls.filter((c) => c.facility === 'open_url').map((c) => c.args.url);

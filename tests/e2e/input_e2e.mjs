@@ -7,20 +7,23 @@
 // Usage: node input_e2e.mjs PATH/TO/korvelanth-host FIXTURES
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { runE2e } from './harness.mjs';
+import { pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures] = process.argv.slice(2);
 const volume = (n) => join(fixtures, 'series', `vol${n}.cbz`);
 const VIEWPORT = { width: 1000, height: 834 };
 const CENTRE = { x: 500, y: 434 };
-// Long enough for a step that should do nothing to have shown itself.
-const SETTLE_MS = 400;
+// Longer than the page's delay before it saves the position, on its own clock.
+const SAVE_DELAY_PASSED_MS = 2000;
+const ARROWS = { prev: 'ArrowLeft', next: 'ArrowRight' };
 
 // A session of the harness with the side-button channel and opening by the
-// file dialog.
-async function readerSession(session, name, records = `records-${name}`) {
+// file dialog; with `clock` the page's timers run on a clock the test can
+// move on.
+async function readerSession(session, name, records = `records-${name}`, { clock = false } = {}) {
   const s = await session(name, { records });
   const cdp = await s.browser.newCDPSession(s.page);
+  if (clock) await s.page.clock.install();
   // Through the file dialog and its key, Ctrl+O: a drop pushed right after a
   // reload could reach the poll of the page that is going away.
   const open = async (path) => {
@@ -53,9 +56,54 @@ async function waitForBook(page, total) {
   await page.waitForFunction((t) => document.getElementById('counter').textContent.endsWith(` / ${t}`), total);
 }
 
-async function staysAt(page, text, what) {
-  await page.waitForTimeout(SETTLE_MS);
-  assert.equal(await counter(page), text, what);
+// Shows that a step did nothing: the page handles input in order, so a page
+// key after it and one back lead to the neighbour and to TEXT again only if
+// the step left the page where it was. `keys` are the page keys in use.
+async function staysAt(page, text, what, keys = ARROWS) {
+  const [index, total] = text.split(' / ').map(Number);
+  const [away, back, neighbour] =
+    index > 1 ? [keys.prev, keys.next, index - 1] : [keys.next, keys.prev, index + 1];
+  try {
+    await page.keyboard.press(away);
+    await waitForCounter(page, `${neighbour} / ${total}`);
+    await page.keyboard.press(back);
+    await waitForCounter(page, text);
+  } catch (error) {
+    throw new Error(`${what}: moved the page`, { cause: error });
+  }
+}
+
+// Runs `act`, a step that asks for the list of volumes, and resolves once the
+// page has handled the answer: a volume it opened would have been asked for.
+async function volumesAnswered(page, act) {
+  const listed = page.waitForEvent('requestfinished', (r) => r.url().endsWith('/ipc/list_volumes'));
+  await act();
+  await listed;
+  await pageTasksRun(page);
+  await requestsReported(page);
+}
+
+// Buttons of the bottom bar take clicks only while it shows, for a while
+// after the pointer last moved near the bottom edge. The pointer moves onto
+// the button until the bar shows under it, and the press follows that move
+// at once.
+async function clickInBar(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  assert.ok(VIEWPORT.height - y <= 64, `${selector} lies near the bottom edge`);
+  let nudge = 0;
+  await waitUntil(async () => {
+    nudge = 1 - nudge;
+    await page.mouse.move(x + nudge, y);
+    return page.evaluate(
+      ({ x: px, y: py, sel }) =>
+        document.getElementById('bar').className === 'show' && document.elementFromPoint(px, py)?.closest(sel) !== null,
+      { x: x + nudge, y, sel: selector },
+    );
+  }, `the bar under ${selector}`);
+  await page.mouse.down();
+  await page.mouse.up();
 }
 
 const pageWidth = async (page) => Math.round((await page.locator('#page').boundingBox()).width);
@@ -106,16 +154,12 @@ async function keysAndClicks(s) {
   await waitForCounter(page, '1 / 12');
 
   // The bar shows near the bottom edge; its buttons turn one page, not two.
-  await page.mouse.move(500, 810);
-  assert.equal(await page.locator('#bar').getAttribute('class'), 'show');
-  await page.click('#next');
+  await clickInBar(page, '#next');
   await waitForCounter(page, '2 / 12');
   await staysAt(page, '2 / 12', 'a bar button is no page click');
-  await page.click('#prev');
+  await clickInBar(page, '#prev');
   await waitForCounter(page, '1 / 12');
-  await page.waitForFunction(() => !document.getElementById('bar').classList.contains('show'), null, {
-    timeout: 3000,
-  });
+  await page.waitForFunction(() => !document.getElementById('bar').classList.contains('show'));
 
   // The seek bar moves pages on every input event.
   await page.evaluate(() => {
@@ -226,7 +270,7 @@ async function rebinding(s) {
   await page.keyboard.press('Shift+X');
   await waitForCounter(page, '2 / 12');
   await page.keyboard.press('ArrowRight');
-  await staysAt(page, '2 / 12', 'the old key of a rebound action');
+  await staysAt(page, '2 / 12', 'the old key of a rebound action', { prev: 'x', next: 'Control+x' });
   await page.evaluate(() => localStorage.removeItem('keymap'));
   await reloadWithHistory(page);
 }
@@ -249,7 +293,7 @@ async function volumesAndEnds(s) {
   await page.keyboard.press('Home');
   await waitForCounter(page, '1 / 12');
   const opensBefore = ipc.filter((c) => c.name === 'open_archive').length;
-  await page.keyboard.press('ArrowLeft');
+  await volumesAnswered(page, () => page.keyboard.press('ArrowLeft'));
   await staysAt(page, '1 / 12', 'back from the first volume');
   assert.equal(ipc.filter((c) => c.name === 'open_archive').length, opensBefore);
 
@@ -275,7 +319,7 @@ async function volumesAndEnds(s) {
   await waitForCounter(page, '1 / 3');
   await page.keyboard.press('End');
   await waitForCounter(page, '3 / 3');
-  await page.keyboard.press('ArrowRight');
+  await volumesAnswered(page, () => page.keyboard.press('ArrowRight'));
   await staysAt(page, '3 / 3', 'past the last volume');
 
   // The forward button with the wheel: the previous volume turned up, the
@@ -324,12 +368,14 @@ async function spreads(s) {
 // Ten quick turns are saved once, with the last page, and that page is where
 // the book opens after the host restarts on the same records.
 async function positionSaving(session) {
-  const first = await readerSession(session, 'save', 'records-saved');
+  const first = await readerSession(session, 'save', 'records-saved', { clock: true });
   const { page, ipc } = first;
+  const saves = () => ipc.filter((c) => c.name === 'save_position').map((c) => c.args);
   await first.open(volume(1));
   await waitForCounter(page, '1 / 12');
-  await page.waitForTimeout(700);
-  assert.equal(ipc.filter((c) => c.name === 'save_position').length, 0, 'an open saves nothing');
+  await page.clock.runFor(SAVE_DELAY_PASSED_MS);
+  await requestsReported(page);
+  assert.equal(saves().length, 0, 'an open saves nothing');
   // Sent within one task, so that a busy machine cannot stretch the burst
   // past the save delay.
   await page.evaluate(() => {
@@ -338,11 +384,9 @@ async function positionSaving(session) {
     }
   });
   await waitForCounter(page, '11 / 12');
-  await page.waitForTimeout(900);
-  assert.deepEqual(
-    ipc.filter((c) => c.name === 'save_position').map((c) => c.args),
-    [{ anchor: volume(1), page: 10 }],
-  );
+  await page.clock.runFor(SAVE_DELAY_PASSED_MS);
+  await requestsReported(page);
+  assert.deepEqual(saves(), [{ anchor: volume(1), page: 10 }]);
   await first.close();
 
   const second = await readerSession(session, 'restart', 'records-saved');

@@ -7,12 +7,14 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { runE2e } from './harness.mjs';
+import { pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
 const VIEWPORT = { width: 1000, height: 834 };
 const TOPBAR_PX = 34;
+// Longer than a few of the pill's poll periods, on the page's own clock.
+const POLL_PERIODS_MS = 5000;
 
 const shown = (page, id) =>
   page.evaluate((i) => document.getElementById(i).getClientRects().length > 0, id);
@@ -43,11 +45,7 @@ async function facilityCalls(testApi, facility) {
 // The host keeps only its latest calls, so this looks for the newest one.
 async function waitForOpenedUrl(testApi, href) {
   const url = new URL(href).href;
-  for (let i = 0; i < 50; i += 1) {
-    if ((await facilityCalls(testApi, 'open_url')).at(-1)?.url === url) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  assert.fail(`${url} was not opened outside`);
+  await waitUntil(async () => (await facilityCalls(testApi, 'open_url')).at(-1)?.url === url, `${url} opened outside`);
 }
 
 async function openByDialog(page, testApi, path) {
@@ -170,8 +168,8 @@ async function dropdowns({ session }) {
   await openByDialog(page, s.testApi, book('thumbs.cbz'));
   await waitForCounter(page, /^1 \/ 30$/);
   assert.deepEqual(await openMenus(page), []);
-  await page.waitForTimeout(800);
   await page.click('#settings-menu-btn');
+  await page.waitForFunction(() => parseFloat(document.getElementById('cache-usage-fill').style.width) > 0);
   assert.equal(await text(page, '#cache-usage-text'), '0 / 300 MB');
   const fill = await page.$eval('#cache-usage-fill', (f) => parseFloat(f.style.width));
   assert.ok(fill > 0 && fill < 1, `fill ${fill}%`);
@@ -278,31 +276,50 @@ async function pages({ session }) {
 async function progressPill({ session }) {
   const s = await session('progress');
   const { page, testApi, ipc } = s;
+  // The page's timers run on a clock the test can move on.
+  await page.clock.install();
   await page.goto(s.url);
-  const seen = [];
-  page.on('response', async (response) => {
-    if (response.url().endsWith('/ipc/get_thumb_progress') && response.ok()) seen.push(await response.json());
+  const isProgress = (r) => r.url().endsWith('/ipc/get_thumb_progress');
+  // Kept in the order the replies came; their bodies are read later.
+  const replies = [];
+  page.on('response', (response) => {
+    if (isProgress(response) && response.ok()) replies.push(response.json());
   });
+  const finished = page.waitForResponse(async (r) => isProgress(r) && r.ok() && (await r.json()).completed === 30);
+  // Awaited below; a failure before then must not end the process unhandled.
+  finished.catch(() => {});
   await openByDialog(page, testApi, book('thumbs.cbz'));
   await page.waitForFunction(() => /^画像を準備中… \d+ \/ 30$/.test(document.getElementById('progress-text').textContent));
   await page.screenshot({ path: join(shots, 'progress.png') });
   const fill = await page.$eval('#progress-fill', (f) => f.style.width);
   assert.match(fill, /^\d+%$/);
-  await page.waitForSelector('#progress', { state: 'hidden', timeout: 120000 });
+  await page.waitForSelector('#progress', { state: 'hidden' });
+  assert.deepEqual(await (await finished).json(), { completed: 30, total: 30 });
+  const seen = await Promise.all(replies);
   assert.ok(seen.length >= 2, `polled ${seen.length} times`);
-  assert.deepEqual(seen.at(-1), { completed: 30, total: 30 });
   assert.ok(seen.some((c) => c.completed < c.total), 'saw the job running');
+  // Polls already sent are counted; then several poll periods pass on the
+  // page's clock, and a poll still running would have sent more.
+  await requestsReported(page);
   const polls = ipc.filter((c) => c.name === 'get_thumb_progress').length;
-  await page.waitForTimeout(1200);
+  await page.clock.runFor(POLL_PERIODS_MS);
+  await requestsReported(page);
   assert.equal(ipc.filter((c) => c.name === 'get_thumb_progress').length, polls, 'the poll stopped');
 
   // No total yet: the pill waits; then a failing request hides it.
   await page.route('**/ipc/get_thumb_progress', (route) =>
     route.fulfill({ contentType: 'application/json', body: '{"completed":0,"total":0}' }),
   );
+  let answered = 0;
+  const countAnswers = (r) => {
+    if (isProgress(r)) answered += 1;
+  };
+  page.on('requestfinished', countAnswers);
   await openByDialog(page, testApi, book('plain.cbz'));
   await waitForCounter(page, /^1 \/ 2$/);
-  await page.waitForTimeout(1500);
+  await waitUntil(() => answered >= 3, 'three polls answered without a total');
+  page.off('requestfinished', countAnswers);
+  await pageTasksRun(page);
   assert.equal(await shown(page, 'progress'), true);
   assert.equal(await text(page, '#progress-text'), '画像を準備中…');
   await page.unroute('**/ipc/get_thumb_progress');
@@ -413,6 +430,9 @@ async function assertInert(page, testApi, container, what) {
     await link.click();
     await waitForOpenedUrl(testApi, await link.getAttribute('href'));
   }
+  // Nothing marks a navigation that never starts; the clicks have been
+  // handled (their links were opened outside), and one that started would
+  // have shown within this while.
   await page.waitForTimeout(300);
   assert.equal(page.url(), before, `${what}: navigated`);
   assert.equal(await page.evaluate(() => window.pwned), undefined, `${what}: script ran`);

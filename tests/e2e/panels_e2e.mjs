@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { runE2e } from './harness.mjs';
+import { pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const library = join(fixtures, 'library');
@@ -65,13 +65,8 @@ const texts = (page, selector) =>
 
 const isHidden = (page, id) => page.evaluate((i) => document.getElementById(i).classList.contains('hidden'), id);
 
-async function until(page, check, what) {
-  for (let i = 0; i < 100; i += 1) {
-    if (await check()) return;
-    await page.waitForTimeout(100);
-  }
-  assert.fail(`timed out waiting for ${what}`);
-}
+// Polls `check`, which reads the page, until it holds.
+const until = (_page, check, what) => waitUntil(check, what);
 
 const opens = (s) => s.ipc.filter((c) => c.name.startsWith('open_')).length;
 
@@ -122,7 +117,8 @@ async function shelfStrip(s, gone) {
   await page.screenshot({ path: join(shots, 'shelf.png') });
   const before = opens(s);
   await press(page, '.shelf-item.broken');
-  await page.waitForTimeout(300);
+  // An open the click had started would have been reported by now.
+  await requestsReported(page);
   assert.equal(opens(s), before);
   assert.equal(await isHidden(page, 'shelf'), false);
 
@@ -183,7 +179,7 @@ async function bookmarks(s, gone) {
   // A missing book's thumbnail does nothing.
   const before = opens(s);
   await press(page, '.bm-cell.broken img');
-  await page.waitForTimeout(300);
+  await requestsReported(page);
   assert.equal(opens(s), before);
   assert.equal(await isHidden(page, 'bookmarks'), false);
 
@@ -281,7 +277,7 @@ async function folderTree({ work, session }) {
   // A row of another kind does nothing; a book's row opens it and re-roots.
   const before = opens(s);
   await page.locator('.tree-row', { hasText: 'data.bin' }).click();
-  await page.waitForTimeout(300);
+  await requestsReported(page);
   assert.equal(opens(s), before);
   await page.locator('.tree-row', { hasText: MARKUP }).click();
   await waitForCounter(page, '1 / 2');
@@ -321,17 +317,53 @@ async function thumbnailGrid({ work, session }) {
   await press(page, '#grid-btn');
   assert.equal(await isHidden(page, 'grid'), true);
 
-  // Every thumbnail request is held a while, so that loads overlap.
+  // Thumbnail requests wait here until the test lets them go. While it holds
+  // them all, nothing of the grid changes under its checks; otherwise it lets
+  // each batch go once a probe has shown that the page sends no more, so all
+  // the loads the page runs at once are held at once.
   let running = 0;
   let most = 0;
   const requested = [];
+  let holdAll = true;
+  let held = [];
+  let releasing = false;
+  let releaseError = null;
+  async function releaseBatches() {
+    releasing = true;
+    try {
+      while (!holdAll && held.length > 0) {
+        await requestsReported(page);
+        if (holdAll) break;
+        const batch = held;
+        held = [];
+        for (const go of batch) go();
+      }
+    } catch (error) {
+      releaseError = error;
+    }
+    releasing = false;
+  }
+  const letBatchesGo = () => {
+    if (!holdAll && !releasing) releaseBatches();
+  };
+  const hold = (all) => {
+    holdAll = all;
+    letBatchesGo();
+  };
+  let answered = 0;
+  page.on('requestfinished', (r) => {
+    if (r.url().endsWith('/ipc/get_thumbnail')) answered += 1;
+  });
   await page.route('**/ipc/get_thumbnail', async (route) => {
     requested.push(JSON.parse(route.request().postData()).index);
     running += 1;
     most = Math.max(most, running);
-    await new Promise((r) => setTimeout(r, 150));
-    await route.continue();
+    await new Promise((go) => {
+      held.push(go);
+      letBatchesGo();
+    });
     running -= 1;
+    await route.continue();
   });
 
   // Page 500 of 800: its cell in the middle, only cells near it load.
@@ -339,23 +371,48 @@ async function thumbnailGrid({ work, session }) {
   await press(page, '#grid-btn');
   assert.equal(await isHidden(page, 'grid'), false);
   assert.equal(await page.locator('#grid-scroll .cell').count(), 800);
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await frames();
   const offCentre = async () => {
     const area = await page.locator('#grid-scroll').boundingBox();
     const cell = await page.locator('.cell.current').boundingBox();
     return cell.y + cell.height / 2 - (area.y + area.height / 2);
   };
-  assert.ok(Math.abs(await offCentre()) < 2, `the current cell is centred: ${await offCentre()}`);
+  // Before any thumbnail has arrived: centred, and four loads under way.
+  assert.ok(Math.abs(await offCentre()) < 2, `the current cell is centred at first: ${await offCentre()}`);
+  await until(page, () => running >= 4, 'four loads at once');
+  await requestsReported(page);
+  hold(false);
   await page.waitForSelector('.cell.current img');
-  await until(page, async () => (await page.locator('.cell.loading img').count()) === 0 && running === 0 && requested.length > 8, 'the visible thumbnails');
-  await page.waitForTimeout(500);
+  // Loaded: every cell in view has its thumbnail, no load runs, and the
+  // grid stays as it is from one check to the next.
+  const viewLoaded = () =>
+    page.evaluate(() => {
+      const area = document.getElementById('grid-scroll').getBoundingClientRect();
+      return [...document.querySelectorAll('#grid-scroll .cell')].every((cell) => {
+        const box = cell.getBoundingClientRect();
+        return box.bottom <= area.top || box.top >= area.bottom || !cell.classList.contains('loading');
+      });
+    });
+  let lastOffset = null;
+  await until(
+    page,
+    async () => {
+      await frames();
+      const offset = running === 0 && held.length === 0 && (await viewLoaded()) ? await offCentre() : null;
+      const still = offset !== null && offset === lastOffset;
+      lastOffset = offset;
+      return still && requested.length > 8;
+    },
+    'the visible thumbnails',
+  );
   assert.equal(await page.locator('.cell.current .no').textContent(), '500');
-  console.log(`current cell ${await offCentre()} px off centre once loaded`);
   assert.ok(requested.every((i) => i > 440 && i < 560), `loads near page 500 only: ${requested}`);
   assert.equal(new Set(requested).size, requested.length, 'each cell loads once');
   assert.ok(most <= 4, `at most four loads at once, saw ${most}`);
   assert.equal(most, 4);
   await page.screenshot({ path: join(shots, 'grid.png') });
+  assert.ok(Math.abs(await offCentre()) < 2, `the current cell is centred: ${await offCentre()}`);
 
   // The size steps stay within the slider's range.
   const thumb = () => page.evaluate(() => document.getElementById('grid-scroll').style.getPropertyValue('--thumb'));
@@ -380,29 +437,40 @@ async function thumbnailGrid({ work, session }) {
   await page.evaluate(() => {
     document.getElementById('thumb-size').value = '100';
   });
+  hold(true);
   await press(page, '#grid-btn');
   await until(page, async () => running > 0, 'loads to start');
   await press(page, '#grid-close');
   const atClose = requested.length;
   // Requests sent just before the close may still be on their way here; the
   // four running loads are the most that can be.
-  await page.waitForTimeout(400);
+  await requestsReported(page);
   const sent = requested.length;
   assert.ok(sent - atClose <= 4, `${sent - atClose} requests after the close`);
-  await page.waitForTimeout(1200);
+  // The running loads end; a queued load that went on would ask next.
+  hold(false);
+  await until(page, () => answered === requested.length, 'the running loads');
+  await pageTasksRun(page);
+  await requestsReported(page);
   assert.equal(requested.length, sent);
   assert.equal(await page.locator('#grid-scroll .cell').count(), 0);
 
-  // A click on a cell's number goes to its page and closes the grid.
+  // A click on a cell's number goes to its page and closes the grid; the
+  // thumbnails wait, so that no cell moves under the pointer.
+  hold(true);
   await press(page, '#grid-btn');
   await page.locator('.cell[data-idx="503"] .no').click();
   await waitForCounter(page, '504 / 800');
   assert.equal(await isHidden(page, 'grid'), true);
+  hold(false);
 
   // Opening another book closes the grid.
   await press(page, '#grid-btn');
   await drop(s, book('other.cbz'), '1 / 6');
   assert.equal(await isHidden(page, 'grid'), true);
+  await until(page, () => held.length === 0 && !releasing, 'the last thumbnail requests');
+  assert.equal(releaseError, null);
+  await page.unrouteAll({ behavior: 'wait' });
   await s.close();
 }
 

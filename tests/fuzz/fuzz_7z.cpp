@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/sources/sevenz_reader.h"
+#include "core/sources/archives/sevenz_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> archive(data, size);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/base/file_descriptor.h"
-#include "core/sources/rar_reader.h"
+#include "core/sources/archives/rar_reader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/base/utf8.h"
-#include "core/sources/text_decoding.h"
+#include "core/sources/text/text_decoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text =

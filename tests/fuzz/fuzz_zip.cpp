@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <span>
 
-#include "core/sources/zip/byte_source.h"
-#include "core/sources/zip/zip_archive.h"
-#include "core/sources/zip_reader.h"
+#include "core/sources/archives/zip/byte_source.h"
+#include "core/sources/archives/zip/zip_archive.h"
+#include "core/sources/archives/zip_reader.h"
 
 namespace {
 

@@ -40,8 +40,28 @@ fail() {
   exit 1
 }
 
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds, and fails
+# (status 1) once SECONDS have passed. The bounds are generous: the sanitizer
+# build starts slowly on a machine with every core busy.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.25
+  done
+}
+
 pid=
 window=
+# window_titled TITLE: sets window to the program's visible window titled
+# exactly TITLE, if there is one yet.
+window_titled() {
+  kill -0 "$pid" 2>/dev/null || fail "the program exited early: $(cat "$work/stderr")"
+  window=$(xdotool search --onlyvisible --name "^${1}\$" 2>/dev/null | head -1 || true)
+  [ -n "$window" ]
+}
+
 # start [TITLE [ARGS...]]: runs the program and waits for its window titled
 # exactly TITLE (default "Korvelanth").
 start() {
@@ -50,29 +70,26 @@ start() {
   "$program" "$@" >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   window=
-  for _ in $(seq 1 120); do
-    window=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program exited early: $(cat "$work/stderr")"
-    sleep 0.25
-  done
-  [ -n "$window" ] || fail "no window titled $title appeared"
+  wait_for 120 window_titled "$title" || fail "no window titled $title appeared"
 }
 
-# expect_page_colour SHOT R G B: waits until the middle of the page area shows
-# the colour (each channel within 12), keeping the last screenshot as SHOT.
+# shows_colour SHOT "R G B": the middle of the page area shows the colour
+# (each channel within 12); the screenshot is kept as SHOT, its colour in got.
+got=
+shows_colour() {
+  import -window "$window" "$1"
+  got=$(convert "$1" -gravity center -crop 1x1+0+20 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:)
+  awk -v got="$got" -v wanted="$2" 'BEGIN {
+    split(got, g); split(wanted, w)
+    for (i = 1; i <= 3; i++) if (g[i] - w[i] > 12 || w[i] - g[i] > 12) exit 1
+  }'
+}
+
+# expect_page_colour SHOT R G B: waits until the page area shows the colour,
+# keeping the last screenshot as SHOT.
 expect_page_colour() {
-  local shot=$shots/$1 wanted="$2 $3 $4" got=
-  for _ in $(seq 1 120); do
-    import -window "$window" "$shot"
-    got=$(convert "$shot" -gravity center -crop 1x1+0+20 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:)
-    awk -v got="$got" -v wanted="$wanted" 'BEGIN {
-      split(got, g); split(wanted, w)
-      for (i = 1; i <= 3; i++) if (g[i] - w[i] > 12 || w[i] - g[i] > 12) exit 1
-    }' && return 0
-    sleep 0.5
-  done
-  fail "$1: the page area shows '$got', expected '$wanted'"
+  wait_for 120 shows_colour "$shots/$1" "$2 $3 $4" ||
+    fail "$1: the page area shows '$got', expected '$2 $3 $4'"
 }
 
 # Prints "X Y WIDTH HEIGHT" of the window.
@@ -82,14 +99,13 @@ geometry() {
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+has_geometry() {
+  got=$(geometry)
+  [ "$got" = "$1" ]
+}
+
 expect_geometry() {
-  local wanted=$1 got
-  for _ in $(seq 1 40); do
-    got=$(geometry)
-    [ "$got" = "$wanted" ] && return 0
-    sleep 0.25
-  done
-  fail "window geometry is '$got', expected '$wanted'"
+  wait_for 60 has_geometry "$1" || fail "window geometry is '$got', expected '$1'"
 }
 
 close_and_wait() {
@@ -105,18 +121,19 @@ start
 read -r _ _ width height <<<"$(geometry)"
 [ "$width $height" = "900 700" ] || fail "first window is ${width}x${height}, expected 900x700"
 deviation=0
-for _ in $(seq 1 60); do
+drawn() {
   import -window "$window" "$work/shot.png"
   deviation=$(convert "$work/shot.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
-  awk -v d="$deviation" 'BEGIN {exit !(d > 0.01)}' && break
-  sleep 0.5
-done
-awk -v d="$deviation" 'BEGIN {exit !(d > 0.01)}' || fail "the window stays blank (deviation $deviation)"
+  awk -v d="$deviation" 'BEGIN {exit !(d > 0.01)}'
+}
+wait_for 120 drawn || fail "the window stays blank (deviation $deviation)"
 
 xdotool windowmove "$window" 120 80
 xdotool windowsize "$window" 640 480
 expect_geometry "120 80 640 480"
-sleep 0.5
+# No wait before the close: the X server queued the program's notices of the
+# move and the resize before the close message sent after them, and the
+# program handles its events in order.
 close_and_wait
 
 [ -f "$state_file" ] || fail "no window state was written"

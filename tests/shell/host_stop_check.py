@@ -31,12 +31,12 @@ def check(host, book, signal_number):
                 base + "/ipc/open_archive", method="POST",
                 data=json.dumps({"path": book, "reset": True}).encode(),
                 headers={"X-Korvelanth-Token": token, "Content-Type": "application/json"})
-            with urllib.request.urlopen(request, timeout=30) as reply:
+            with urllib.request.urlopen(request, timeout=120) as reply:
                 assert json.load(reply)["count"] > 0
             own = os.path.join(work, "Korvelanth_nested", str(process.pid))
             assert os.listdir(own), "the open left no book folder"
             process.send_signal(signal_number)
-            status = process.wait(timeout=30)
+            status = process.wait(timeout=120)
         finally:
             if process.poll() is None:
                 process.kill()

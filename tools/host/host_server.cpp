@@ -8,10 +8,10 @@
 #include <memory>
 #include <mutex>
 
-#include "app/common/command_bridge.h"
-#include "app/common/front_end_file.h"
-#include "app/common/route.h"
 #include "core/commands/blocking_pool.h"
+#include "shell/command_bridge.h"
+#include "shell/front_end_file.h"
+#include "shell/route.h"
 #include "tools/host/token.h"
 
 namespace kv::host {

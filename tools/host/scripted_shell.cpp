@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/common/facility_args.h"
-#include "app/common/identity.h"
+#include "shell/facility_args.h"
+#include "shell/identity.h"
 
 namespace kv::host {
 namespace {

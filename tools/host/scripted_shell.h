@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "app/common/shell_events.h"
 #include "core/base/json_reader.h"
 #include "core/base/result.h"
+#include "shell/shell_events.h"
 
 namespace kv::host {
 

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <thread>
 
-#include "core/sources/book_temp_dir.h"
+#include "core/sources/book/book_temp_dir.h"
 
 namespace kv::host {
 

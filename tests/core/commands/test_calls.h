@@ -18,7 +18,7 @@ namespace kv::testing {
 // Collects replies from any thread; wait_for blocks until n have arrived.
 class ReplyLog {
  public:
-  ReplyChannel channel(std::string tag = "") {
+  ReplyChannel channel(const std::string& tag = "") {
     return ReplyChannel([this, tag](CommandReply reply) {
       std::lock_guard lock(mutex_);
       replies_.push_back({tag, std::move(reply), std::this_thread::get_id()});

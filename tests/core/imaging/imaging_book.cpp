@@ -7,7 +7,7 @@
 #include "core/imaging/resized_page.h"
 #include "core/imaging/thumb_progress.h"
 #include "core/imaging/thumbnail_cache.h"
-#include "core/sources/open_book.h"
+#include "core/sources/book/open_book.h"
 
 namespace kv::testing {
 

@@ -3,7 +3,7 @@
 
 #include "core/commands/dispatch.h"
 #include "core/imaging/thumbnail_cache.h"
-#include "core/sources/current_book.h"
+#include "core/sources/book/current_book.h"
 #include "tests/core/commands/test_calls.h"
 #include "tests/core/imaging/imaging_book.h"
 #include "tests/core/imaging/test_images.h"

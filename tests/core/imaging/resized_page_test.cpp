@@ -7,7 +7,7 @@
 #include "core/imaging/page_decoder.h"
 #include "core/imaging/resample.h"
 #include "core/imaging/unsharp_mask.h"
-#include "core/sources/current_book.h"
+#include "core/sources/book/current_book.h"
 #include "tests/core/imaging/imaging_book.h"
 #include "tests/core/imaging/test_images.h"
 

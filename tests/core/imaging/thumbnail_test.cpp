@@ -4,7 +4,7 @@
 
 #include "core/imaging/page_dims.h"
 #include "core/imaging/thumbnail_cache.h"
-#include "core/sources/current_book.h"
+#include "core/sources/book/current_book.h"
 #include "tests/core/imaging/imaging_book.h"
 #include "tests/core/imaging/test_images.h"
 

@@ -9,7 +9,7 @@
 #include "core/imaging/thumbnail_cache.h"
 #include "core/library/open_flow.h"
 #include "core/library/settings_change.h"
-#include "core/sources/current_book.h"
+#include "core/sources/book/current_book.h"
 #include "tests/core/imaging/test_images.h"
 #include "tests/core/sources/temp_tree.h"
 
@@ -49,7 +49,8 @@ TEST(OpenFlowImaging, EmptiesTheCachesResetsTheCountersAndStartsTheJob) {
 TEST(OpenFlowImaging, ASettingsChangeDropsTheResizedPages) {
   testing::TempTree book;
   book.file("a.png", as_file(testing::gradient_image(40, 30, 3, ".png")));
-  ASSERT_TRUE(open_folder(book.root().string(), false, true, [](std::function<void()>) {}).ok());
+  ASSERT_TRUE(
+      open_folder(book.root().string(), false, true, [](const std::function<void()>&) {}).ok());
   const std::uint64_t generation = current_book_generation();
   ASSERT_TRUE(get_page_resized_task(0, 20, 10, current_resize_options).ok());
   EXPECT_EQ(resized_page_cache().count(generation), 1u);

@@ -6,7 +6,7 @@
 #include "core/records/bookmark_store.h"
 #include "tests/core/commands/test_calls.h"
 #include "tests/core/records/record_folder.h"
-#include "tests/core/sources/book_test_support.h"
+#include "tests/core/sources/book/book_test_support.h"
 
 namespace kv {
 namespace {

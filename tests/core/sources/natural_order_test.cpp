@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/utf8.h"
+#include "core/sources/folders/tree_entry.h"
 
 namespace kv {
 namespace {

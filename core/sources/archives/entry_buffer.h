@@ -1,0 +1,51 @@
+// The decoded bytes of one Rar or 7z entry, gathered as the library hands
+// them over, with the entry's share of the decode budget held until the
+// buffer is gone.
+//
+// The size a header records is only a claim. The buffer starts at a small
+// first stretch; once the output passes it, the buffer is reserved at the
+// claimed size in one step, so a true claim costs one move of the first
+// stretch and never a second copy of the entry, and a false one costs only
+// address space (pages are touched as they are written).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "core/base/bytes.h"
+#include "core/base/result.h"
+#include "core/sources/archives/decode_budget.h"
+
+namespace kv {
+
+class EntryBuffer {
+ public:
+  // `declared` is the header's size, absent when the archive does not record
+  // it. A declared size past kMaxEntryBytes fails with kNotEnoughMemoryText
+  // at once; otherwise this waits for the declared size (kMaxEntryBytes when
+  // absent) in `budget`.
+  static Result<EntryBuffer> start(std::optional<std::uint64_t> declared,
+                                   DecodeBudget& budget = entry_decode_budget());
+
+  // Fails with kNotEnoughMemoryText when the output would pass
+  // kMaxEntryBytes or memory runs out.
+  Status append(std::span<const std::uint8_t> block);
+
+  std::size_t size() const { return bytes_.size(); }
+  std::size_t capacity() const { return bytes_.capacity(); }
+
+  Bytes take() && { return std::move(bytes_); }
+
+ private:
+  EntryBuffer(std::optional<std::uint64_t> declared, DecodeGrant grant)
+      : declared_(declared), grant_(std::move(grant)) {}
+
+  std::size_t next_capacity(std::size_t needed) const;
+
+  std::optional<std::uint64_t> declared_;
+  DecodeGrant grant_;
+  Bytes bytes_;
+};
+
+}  // namespace kv

@@ -1,0 +1,85 @@
+#include "core/sources/archives/zip/entry_name.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/base/utf8.h"
+#include "core/sources/text/text_decoding.h"
+
+namespace kv::zip {
+namespace {
+
+// Code page 437 from 0x80 to 0xFF; the lower half is ASCII.
+constexpr std::array<char16_t, 128> kCp437High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+std::string decode_cp437(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (const char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      text.push_back(c);
+    } else {
+      append_utf8(text, kCp437High[byte - 0x80]);
+    }
+  }
+  return text;
+}
+
+std::string decode_unflagged(std::string_view raw, UnflaggedEncoding encoding) {
+  switch (encoding) {
+    case UnflaggedEncoding::kUtf8:
+      return std::string(raw);
+    case UnflaggedEncoding::kShiftJis:
+      // Chosen only when every unflagged name decodes.
+      return decode_shift_jis_exactly(raw).value_or(std::string());
+    case UnflaggedEncoding::kCp437:
+      break;
+  }
+  return decode_cp437(raw);
+}
+
+}  // namespace
+
+UnflaggedEncoding choose_unflagged_encoding(const std::vector<std::string_view>& unflagged) {
+  if (std::all_of(unflagged.begin(), unflagged.end(), is_valid_utf8)) {
+    return UnflaggedEncoding::kUtf8;
+  }
+  const bool all_shift_jis =
+      std::all_of(unflagged.begin(), unflagged.end(),
+                  [](std::string_view raw) { return decode_shift_jis_exactly(raw).has_value(); });
+  if (!all_shift_jis) return UnflaggedEncoding::kCp437;
+  std::string together;
+  for (std::string_view raw : unflagged) together += raw;
+  return detect_text_encoding(together) == "Shift_JIS" ? UnflaggedEncoding::kShiftJis
+                                                       : UnflaggedEncoding::kCp437;
+}
+
+std::vector<std::string> decode_entry_names(const std::vector<RawName>& names) {
+  std::vector<std::string_view> unflagged;
+  for (const RawName& name : names) {
+    if (!name.utf8_flag) unflagged.push_back(name.bytes);
+  }
+  const UnflaggedEncoding encoding = choose_unflagged_encoding(unflagged);
+  std::vector<std::string> decoded;
+  decoded.reserve(names.size());
+  for (const RawName& name : names) {
+    decoded.push_back(name.utf8_flag ? repair_utf8(name.bytes)
+                                     : decode_unflagged(name.bytes, encoding));
+  }
+  return decoded;
+}
+
+}  // namespace kv::zip

@@ -1,0 +1,133 @@
+#include "core/sources/archives/zip/zip_archive.h"
+
+#include <libdeflate.h>
+
+#include "core/sources/archives/decode_budget.h"
+#include "core/sources/archives/zip/codecs.h"
+#include "core/sources/archives/zip/little_endian.h"
+#include "core/sources/archives/zip/zip_errors.h"
+
+namespace kv::zip {
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::uint16_t kEncryptedFlag = 0x0001;
+constexpr int kUnixHost = 3;
+constexpr std::uint32_t kFileTypeMask = 0170000;
+constexpr std::uint32_t kSymlinkType = 0120000;
+
+bool names_directory(const std::string& name) {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+bool is_unix_symlink(const CentralEntry& entry) {
+  return (entry.version_made_by >> 8) == kUnixHost &&
+         ((entry.external_attributes >> 16) & kFileTypeMask) == kSymlinkType;
+}
+
+}  // namespace
+
+Result<ZipArchive> ZipArchive::open(const ByteSource& source) {
+  auto entries = read_central_directory(source);
+  if (!entries.ok()) {
+    return std::move(entries).take_error();
+  }
+  return ZipArchive(source, std::move(entries).value());
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].name == name) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+Result<std::vector<std::string>> ZipArchive::file_names() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    auto opened = open_entry(i);
+    if (!opened.ok()) {
+      return std::move(opened).take_error();
+    }
+    if (!opened->is_directory && !opened->is_symlink) {
+      names.push_back(opened->entry->name);
+    }
+  }
+  return names;
+}
+
+Result<OpenedEntry> ZipArchive::open_entry(std::size_t index) const {
+  const CentralEntry& entry = entries_[index];
+  std::uint8_t header[kLocalHeaderSize];
+  if (entry.local_header_offset > source_->size() ||
+      source_->size() - entry.local_header_offset < kLocalHeaderSize) {
+    return invalid_archive("Local file header lies outside the archive");
+  }
+  Status read = source_->read_at(entry.local_header_offset, header);
+  if (!read.ok()) {
+    return std::move(read).take_error();
+  }
+  if (load_u32(header, 0) != kLocalSignature) {
+    return invalid_archive("Invalid local file header signature");
+  }
+  const std::uint64_t data_offset =
+      entry.local_header_offset + kLocalHeaderSize + load_u16(header, 26) + load_u16(header, 28);
+  if (data_offset > source_->size() || entry.compressed_size > source_->size() - data_offset) {
+    return invalid_archive("Entry data lies outside the archive");
+  }
+  if ((entry.flags & kEncryptedFlag) != 0) {
+    return unsupported_archive(kPasswordRequired);
+  }
+  if (!is_supported_method(entry.method)) {
+    return unsupported_archive(kMethodNotSupported);
+  }
+  OpenedEntry opened;
+  opened.entry = &entry;
+  opened.is_directory = names_directory(entry.name);
+  opened.is_symlink = is_unix_symlink(entry);
+  opened.data_offset = data_offset;
+  return opened;
+}
+
+Result<Bytes> ZipArchive::read(const OpenedEntry& opened) const {
+  const CentralEntry& entry = *opened.entry;
+  if (entry.uncompressed_size > kMaxEntryBytes) {
+    return unsupported_archive("Entry is too large to hold in memory");
+  }
+  if (entry.method == kStored && entry.compressed_size != entry.uncompressed_size) {
+    return invalid_archive("Stored entry's sizes differ");
+  }
+  // A stored entry's size is bounded by the file; a compressed one's share
+  // grows with what its decoder actually produces.
+  DecodeGrant grant = entry_decode_budget().reserve(
+      entry.method == kStored ? static_cast<std::size_t>(entry.uncompressed_size) : 0);
+  Bytes scratch;
+  auto data = source_->view(opened.data_offset, entry.compressed_size, scratch);
+  if (!data.ok()) {
+    return std::move(data).take_error();
+  }
+  Bytes bytes;
+  if (entry.method != kStored) {
+    auto decoded =
+        decode_entry_data(entry.method, entry.flags, data.value(), entry.uncompressed_size, grant);
+    if (!decoded.ok()) {
+      return std::move(decoded).take_error();
+    }
+    bytes = std::move(decoded).value();
+  } else if (data->data() == scratch.data()) {
+    // Read from a file: the scratch buffer already holds the entry.
+    bytes = std::move(scratch);
+  } else {
+    bytes.assign(data->begin(), data->end());
+  }
+  const auto crc = static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
+  if (crc != entry.crc32) {
+    return invalid_archive("CRC-32 checksum mismatch");
+  }
+  return bytes;
+}
+
+}  // namespace kv::zip

@@ -1,0 +1,200 @@
+#include "core/sources/book/book_reading_state.h"
+
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include "core/sources/archives/archive_entry.h"
+
+namespace kv {
+
+struct BookReadingState::Kept {
+  Kept(std::size_t memory_budget, KeptPagesFolder folder, std::string file_name)
+      : pages(memory_budget, std::move(folder), std::move(file_name)) {}
+
+  KeptPages pages;
+
+  // The walk, used only by the holder of decoder_turn_.
+  std::unique_ptr<EntryCursor> cursor;
+  std::unordered_set<std::string> passed;  // names the cursor has gone by since it was opened
+  bool decode_passed = false;              // passing entries has proved to decode them
+
+  std::mutex zip_mutex;  // guards the three below
+  std::shared_ptr<const ZipBook> zip;
+  bool zip_failed = false;
+  std::unordered_map<std::string, std::optional<StoredRange>> inner_ranges;
+};
+
+namespace {
+
+Result<SharedBytes> read_plainly(const std::filesystem::path& path, ArchiveKind kind,
+                                 std::string_view name) {
+  auto bytes = read_archive_entry(path, kind, name);
+  if (!bytes) return std::move(bytes).take_error();
+  return share_bytes(std::move(*bytes));
+}
+
+}  // namespace
+
+BookReadingState::BookReadingState(std::filesystem::path path, ArchiveKind kind,
+                                   std::unordered_set<std::string> page_names,
+                                   KeptPagesFolder spill_folder, std::string spill_file_name,
+                                   std::size_t memory_budget, std::shared_ptr<const ZipBook> listed)
+    : path_(std::move(path)),
+      kind_(kind),
+      page_names_(std::move(page_names)),
+      spill_folder_(std::move(spill_folder)),
+      spill_file_name_(std::move(spill_file_name)),
+      memory_budget_(memory_budget),
+      listed_(std::move(listed)) {}
+
+BookReadingState::~BookReadingState() = default;
+
+std::shared_ptr<BookReadingState::Kept> BookReadingState::kept_for(const FileIdentity& identity) {
+  std::shared_ptr<Kept> dropped;  // freed after the lock is released
+  std::shared_ptr<const ZipBook> listed;
+  std::lock_guard lock(mutex_);
+  if (!kept_ || identity_ != identity) {
+    dropped = std::move(kept_);
+    identity_ = identity;
+    kept_ = std::make_shared<Kept>(memory_budget_, spill_folder_,
+                                   spill_file_name_ + "-" + std::to_string(epochs_++));
+    // The listed directory serves only the file it was read from.
+    listed = std::move(listed_);
+    if (listed && listed->identity() == identity) kept_->zip = std::move(listed);
+  }
+  return kept_;
+}
+
+std::shared_ptr<BookReadingState::Kept> BookReadingState::kept_for_file() {
+  auto identity = file_identity(path_);
+  if (identity) return kept_for(*identity);
+  std::shared_ptr<Kept> dropped;
+  std::lock_guard lock(mutex_);
+  dropped = std::move(kept_);
+  identity_.reset();
+  return nullptr;
+}
+
+std::optional<StoredRange> BookReadingState::stored_inner_range(std::string_view outer) {
+  if (kind_ != ArchiveKind::kZip) return std::nullopt;
+  try {
+    const std::shared_ptr<Kept> kept = kept_for_file();
+    if (!kept) return std::nullopt;
+    const std::string key(outer);
+    {
+      std::lock_guard lock(kept->zip_mutex);
+      if (auto it = kept->inner_ranges.find(key); it != kept->inner_ranges.end()) return it->second;
+    }
+    // Checking the range reads it once; no lock is held meanwhile.
+    const std::optional<StoredRange> range = find_stored_zip_entry(path_, outer);
+    std::lock_guard lock(kept->zip_mutex);
+    kept->inner_ranges.emplace(key, range);
+    return range;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+Result<SharedBytes> BookReadingState::read(std::string_view name) {
+  try {
+    const std::shared_ptr<Kept> kept = kept_for_file();
+    if (!kept) return read_plainly(path_, kind_, name);
+    if (kind_ == ArchiveKind::kZip) return read_zip(kept, name);
+    if (auto found = kept->pages.find(name); found && found->ok()) return std::move(**found);
+    return read_walking(kept, name);
+  } catch (const std::bad_alloc&) {
+    return read_plainly(path_, kind_, name);
+  }
+}
+
+Result<SharedBytes> BookReadingState::read_zip(const std::shared_ptr<Kept>& kept,
+                                               std::string_view name) {
+  std::shared_ptr<const ZipBook> book;
+  {
+    std::lock_guard lock(kept->zip_mutex);
+    if (!kept->zip && !kept->zip_failed) {
+      auto opened = ZipBook::open(path_);
+      if (opened) kept->zip = std::move(*opened);
+      kept->zip_failed = !opened;
+    }
+    book = kept->zip;
+  }
+  if (!book) return read_plainly(path_, kind_, name);
+  auto bytes = book->read(name);
+  if (!bytes) return read_plainly(path_, kind_, name);
+  return share_bytes(std::move(*bytes));
+}
+
+Result<SharedBytes> BookReadingState::read_walking(const std::shared_ptr<Kept>& kept,
+                                                   std::string_view name) {
+  std::lock_guard turn(decoder_turn_);
+  // The walk before this one may have passed the entry.
+  if (auto found = kept->pages.find(name); found && found->ok()) return std::move(**found);
+  auto bytes = walk_to(*kept, name);
+  if (bytes) return bytes;
+  kept->cursor.reset();
+  return read_plainly(path_, kind_, name);
+}
+
+Result<SharedBytes> BookReadingState::walk_to(Kept& kept, std::string_view name) {
+  // An entry passed without being kept lies behind the cursor: start again.
+  if (kept.cursor && kept.passed.count(std::string(name)) != 0) kept.cursor.reset();
+  bool from_start = false;
+  for (;;) {
+    if (!kept.cursor) {
+      auto opened = kind_ == ArchiveKind::kRar ? open_rar_cursor(path_) : open_7z_cursor(path_);
+      if (!opened) return std::move(opened).take_error();
+      ++decoder_opens_;
+      kept.cursor = std::move(*opened);
+      kept.passed.clear();
+      from_start = true;
+    }
+    EntryCursor& cursor = *kept.cursor;
+    auto entry = cursor.next();
+    if (!entry) return std::move(entry).take_error();
+    if (!*entry) {
+      if (from_start) return Err("not found");  // the plain read gives the message
+      kept.cursor.reset();
+      continue;
+    }
+    // Only the first entry of a name is ever the one read by that name.
+    if (!(*entry)->matchable || !kept.passed.insert((*entry)->name).second) continue;
+    const bool wanted = (*entry)->name == name;
+    kept.decode_passed = kept.decode_passed || cursor.passing_decodes();
+    // In a solid archive every passed entry is decoded here rather than
+    // skipped: skipping decodes it all the same, and libarchive's skips are
+    // what loses its place in a solid block.
+    if (!wanted && !kept.decode_passed) continue;
+    auto bytes = cursor.read();
+    if (!bytes) {
+      // A read that fails after passing entries unread may be libarchive
+      // losing its place in a solid block: decode everything from now on.
+      kept.decode_passed = true;
+      return std::move(bytes).take_error();
+    }
+    kept.decode_passed = kept.decode_passed || cursor.passing_decodes();
+    SharedBytes shared = share_bytes(std::move(*bytes));
+    if (cursor.may_be_solid() && page_names_.count((*entry)->name) != 0) {
+      kept.pages.keep((*entry)->name, shared);
+    }
+    if (wanted) return shared;
+  }
+}
+
+std::uint64_t BookReadingState::decoder_opens() {
+  std::lock_guard turn(decoder_turn_);
+  return decoder_opens_;
+}
+
+std::optional<std::filesystem::path> BookReadingState::spill_path() {
+  std::shared_ptr<Kept> kept;
+  {
+    std::lock_guard lock(mutex_);
+    kept = kept_;
+  }
+  if (!kept) return std::nullopt;
+  return kept->pages.spill_path();
+}
+
+}  // namespace kv

@@ -1,0 +1,79 @@
+#include "core/sources/book/page_bytes.h"
+
+#include "core/sources/archives/archive_entry.h"
+#include "core/sources/archives/rar_reader.h"
+#include "core/sources/archives/sevenz_reader.h"
+#include "core/sources/archives/zip_reader.h"
+#include "core/sources/book/book_reading_state.h"
+#include "core/sources/book/current_book.h"
+#include "core/sources/book/page_caches.h"
+
+namespace kv {
+
+namespace {
+
+Result<SharedBytes> shared_result(Result<Bytes> bytes) {
+  if (!bytes) return std::move(bytes).take_error();
+  return share_bytes(std::move(*bytes));
+}
+
+// Entry `name` of the book itself, through what is kept open for it.
+Result<SharedBytes> book_entry_bytes(const PageSource& source, const std::string& name) {
+  if (source.reading) return source.reading->read(name);
+  return shared_result(read_archive_entry(source.book_path, source.book_kind, name));
+}
+
+// The inner Zip/7z archive that holds a nested page, from the cache or the book.
+Result<SharedBytes> inner_archive_bytes(const PageSource& source) {
+  const std::string& outer = source.page.nested->outer;
+  if (SharedBytes cached = nested_archive_cache().find(source.generation, outer)) return cached;
+  auto bytes = book_entry_bytes(source, outer);
+  if (!bytes) return std::move(bytes).take_error();
+  SharedBytes shared = std::move(*bytes);
+  nested_archive_cache().insert(source.generation, outer, shared, current_book_generation());
+  return shared;
+}
+
+Result<SharedBytes> read_page(const PageSource& source) {
+  const PageEntry& page = source.page;
+  if (!page.nested) return book_entry_bytes(source, page.name);
+  if (page.nested->extracted)
+    return shared_result(read_rar_entry(*page.nested->extracted, page.name));
+  const ArchiveKind inner_kind = page.nested->inner_kind;
+  if (inner_kind != ArchiveKind::kZip && inner_kind != ArchiveKind::kSevenZip) {
+    return Err("対応していない内部アーカイブ形式です");
+  }
+  if (inner_kind == ArchiveKind::kZip && source.reading) {
+    if (auto range = source.reading->stored_inner_range(page.nested->outer)) {
+      return shared_result(read_zip_entry_in_range(source.book_path, *range, page.name));
+    }
+  }
+  auto inner = inner_archive_bytes(source);
+  if (!inner) return std::move(inner).take_error();
+  return shared_result(inner_kind == ArchiveKind::kZip
+                           ? read_zip_entry_from_bytes(**inner, page.name)
+                           : read_7z_entry_from_bytes(**inner, page.name));
+}
+
+}  // namespace
+
+Result<SharedBytes> load_page_bytes(std::uint64_t index) {
+  const std::uint64_t generation = current_book_generation();
+  if (SharedBytes cached = page_bytes_cache().find(generation, index)) return cached;
+  auto source = copy_current_page(index);
+  if (!source) return std::move(source).take_error();
+  auto bytes = read_page(*source);
+  if (!bytes) return std::move(bytes).take_error();
+  SharedBytes shared = std::move(*bytes);
+  // Tagged with the book actually read, which may be newer than `generation`.
+  page_bytes_cache().insert(source->generation, index, shared, current_book_generation());
+  return shared;
+}
+
+Result<SharedBytes> read_page_bytes_uncached(std::uint64_t index) {
+  auto source = copy_current_page(index);
+  if (!source) return std::move(source).take_error();
+  return read_page(*source);
+}
+
+}  // namespace kv

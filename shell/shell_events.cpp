@@ -1,0 +1,40 @@
+#include "shell/shell_events.h"
+
+namespace kv::shell {
+namespace {
+
+Json position(int x, int y) { return Json{{"x", x}, {"y", y}}; }
+
+bool is_over(const Json& event) { return event.value("type", "") == "over"; }
+
+}  // namespace
+
+Json drag_enter_event(const std::vector<std::string>& paths, int x, int y) {
+  return Json{{"type", "enter"}, {"paths", paths}, {"position", position(x, y)}};
+}
+
+Json drag_over_event(int x, int y) { return Json{{"type", "over"}, {"position", position(x, y)}}; }
+
+Json drag_drop_event(const std::vector<std::string>& paths, int x, int y) {
+  return Json{{"type", "drop"}, {"paths", paths}, {"position", position(x, y)}};
+}
+
+Json drag_leave_event() { return Json{{"type", "leave"}}; }
+
+void ShellEventQueue::push(Json event) {
+  if (!events_.empty() && is_over(events_.back()) && is_over(event)) {
+    events_.back() = std::move(event);
+    return;
+  }
+  if (events_.size() == kLimit) events_.pop_front();
+  events_.push_back(std::move(event));
+}
+
+Json ShellEventQueue::take_all() {
+  Json all = Json::array();
+  for (Json& event : events_) all.push_back(std::move(event));
+  events_.clear();
+  return all;
+}
+
+}  // namespace kv::shell

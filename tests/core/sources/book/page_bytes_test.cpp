@@ -1,0 +1,121 @@
+#include "core/sources/book/page_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/sources/book/open_book.h"
+#include "core/sources/book/page_caches.h"
+#include "tests/core/sources/book/book_test_support.h"
+
+namespace kv {
+namespace {
+
+using testing::as_text;
+using testing::book_fixture;
+
+TEST(PageBytesCache, KeepsTheLastFourReadOldestFirst) {
+  PageBytesCache cache;
+  for (std::uint64_t index = 0; index < 5; ++index) {
+    cache.insert(7, index, share_bytes(Bytes{static_cast<std::uint8_t>(index)}), 7);
+  }
+  EXPECT_EQ(cache.find(7, 0), nullptr);
+  for (std::uint64_t index = 1; index < 5; ++index) EXPECT_NE(cache.find(7, index), nullptr);
+  // A hit does not protect page 1 from the next eviction.
+  cache.insert(7, 5, share_bytes(Bytes{5}), 7);
+  EXPECT_EQ(cache.find(7, 1), nullptr);
+  EXPECT_NE(cache.find(7, 5), nullptr);
+  // Only the generation that stored an entry is served from it.
+  EXPECT_EQ(cache.find(8, 5), nullptr);
+}
+
+TEST(PageBytesCache, InsertsOnlyForTheCurrentGenerationAndOncePerPage) {
+  PageBytesCache cache;
+  cache.insert(3, 0, share_bytes(Bytes{1}), 4);
+  EXPECT_EQ(cache.size(), 0u);
+  const SharedBytes first = share_bytes(Bytes{1});
+  cache.insert(4, 0, first, 4);
+  cache.insert(4, 0, share_bytes(Bytes{2}), 4);
+  EXPECT_EQ(cache.find(4, 0), first);
+  cache.insert(5, 1, share_bytes(Bytes{3}), 5);
+  EXPECT_EQ(cache.size(), 1u);  // entries of generation 4 dropped
+}
+
+TEST(NestedArchiveCache, EvictsTheLeastRecentlyUsed) {
+  NestedArchiveCache cache;
+  cache.insert(1, "A.zip", share_bytes(Bytes{1}), 1);
+  cache.insert(1, "B.zip", share_bytes(Bytes{2}), 1);
+  ASSERT_NE(cache.find(1, "A.zip"), nullptr);
+  cache.insert(1, "C.zip", share_bytes(Bytes{3}), 1);
+  EXPECT_EQ(cache.find(1, "B.zip"), nullptr);
+  EXPECT_NE(cache.find(1, "A.zip"), nullptr);
+  EXPECT_NE(cache.find(1, "C.zip"), nullptr);
+  EXPECT_EQ(cache.find(2, "A.zip"), nullptr);
+}
+
+TEST(LoadPageBytes, RangeAndRepeatedReads) {
+  ASSERT_TRUE(open_archive_task(book_fixture("twenty.cbz"), true));
+  auto beyond = load_page_bytes(20);
+  ASSERT_FALSE(beyond);
+  EXPECT_EQ(beyond.error(), "ページ番号が範囲外です");
+  auto first = load_page_bytes(19);
+  auto second = load_page_bytes(19);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(as_text(**first), "page:twenty:20.jpg");
+  EXPECT_EQ(*first, *second);  // the same shared buffer, served from the cache
+}
+
+TEST(LoadPageBytes, ZeroToFourLeavesOneToFourCached) {
+  ASSERT_TRUE(open_archive_task(book_fixture("twenty.cbz"), true));
+  const std::uint64_t generation = current_book_generation();
+  for (std::uint64_t index = 0; index < 5; ++index) ASSERT_TRUE(load_page_bytes(index));
+  EXPECT_EQ(page_bytes_cache().find(generation, 0), nullptr);
+  for (std::uint64_t index = 1; index < 5; ++index) {
+    EXPECT_NE(page_bytes_cache().find(generation, index), nullptr) << index;
+  }
+}
+
+TEST(LoadPageBytes, InnerArchivesABACLeaveBEvicted) {
+  ASSERT_TRUE(open_archive_task(book_fixture("inner_abc.cbz"), true));
+  const std::uint64_t generation = current_book_generation();
+  for (std::uint64_t index : {0, 1, 0, 2}) {
+    page_bytes_cache().clear();  // force each read through the inner archive
+    auto page = load_page_bytes(index);
+    ASSERT_TRUE(page) << page.error();
+  }
+  EXPECT_EQ(nested_archive_cache().find(generation, "B.zip"), nullptr);
+  EXPECT_NE(nested_archive_cache().find(generation, "A.zip"), nullptr);
+  EXPECT_NE(nested_archive_cache().find(generation, "C.zip"), nullptr);
+  auto b_again = load_page_bytes(1);
+  ASSERT_TRUE(b_again);
+  EXPECT_EQ(as_text(**b_again), "page:inner_abc:B.zip/1.jpg");
+}
+
+TEST(LoadPageBytes, NoPageOfAnotherBookIsEverServed) {
+  // Readers hammer the caches while books with the same entry names are
+  // opened in turn; after each open every page must be the new book's.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> readers;
+  readers.reserve(4);
+  for (int r = 0; r < 4; ++r) {
+    readers.emplace_back([&, r] {
+      for (std::uint64_t i = 0; !stop; ++i) (void)load_page_bytes((i + r) % 10);
+    });
+  }
+  for (int round = 0; round < 40; ++round) {
+    const std::string book = round % 2 == 0 ? "gen_x" : "gen_y";
+    ASSERT_TRUE(open_archive_task(book_fixture(book + ".cbz"), true));
+    for (std::uint64_t index = 0; index < 10; ++index) {
+      auto page = load_page_bytes(index);
+      ASSERT_TRUE(page) << page.error();
+      const std::string text = as_text(**page);
+      EXPECT_EQ(text.rfind("page:" + book + ":", 0), 0u) << "round " << round << ": " << text;
+    }
+  }
+  stop = true;
+  for (std::thread& reader : readers) reader.join();
+}
+
+}  // namespace
+}  // namespace kv
