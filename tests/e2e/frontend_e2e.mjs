@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { deferred, pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
+import { deferred, pageTasksRun, pixelAt, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -17,22 +17,6 @@ const VIEWPORT = { width: 1000, height: 834 };
 
 // The colour of a page of the generated books (make_frontend_fixtures.py).
 const pageColour = (bookNo, index) => [(index * 37 + 20) % 256, (index * 91 + 40) % 256, 60 + bookNo * 60];
-
-// The screen's colour at (x, y), read back through the page's own decoder.
-async function pixelAt(page, x, y) {
-  const shot = await page.screenshot();
-  return page.evaluate(
-    async ({ data, x, y }) => {
-      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes]));
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(bitmap, 0, 0);
-      return Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
-    },
-    { data: shot.toString('base64'), x, y },
-  );
-}
 
 function assertColour(actual, expected, what, tolerance = 3) {
   const close = actual.every((c, i) => Math.abs(c - expected[i]) <= tolerance);
@@ -341,10 +325,48 @@ async function launchPath(session) {
   await s.close();
 }
 
+// The page names the program's icon, which the host serves as an image, and
+// loading the page asks for nothing that is missing and logs no error.
+async function programIcon(session) {
+  const s = await session('icon');
+  const { page } = s;
+  const logged = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') logged.push(message.text());
+  });
+  const missing = [];
+  page.on('response', (response) => {
+    if (response.status() >= 400) missing.push(`${response.status()} ${response.url()}`);
+  });
+  // The browser's own request for the page's icon; the page's requests are
+  // documents, scripts, styles, images and fetches.
+  const iconFetch = page.waitForEvent('response', (response) => response.request().resourceType() === 'other');
+  await page.goto(s.url);
+  await page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン 1'));
+  const icon = await page.$eval('link[rel="icon"]', (link) => link.href);
+  const fetched = await iconFetch;
+  assert.deepEqual([fetched.url(), fetched.status()], [icon, 200]);
+  // The logo, as the desktop entry's icon is: a square image of the type the
+  // page names.
+  const reply = await page.evaluate(async (url) => {
+    const response = await fetch(url);
+    const bitmap = await createImageBitmap(await response.blob());
+    return { status: response.status, type: response.headers.get('Content-Type'), size: [bitmap.width, bitmap.height] };
+  }, icon);
+  assert.equal(reply.status, 200, `${icon} is served`);
+  assert.match(reply.type, /^image\//);
+  assert.equal(await page.$eval('link[rel="icon"]', (link) => link.type), reply.type);
+  assert.deepEqual(reply.size, [256, 256]);
+  assert.deepEqual(missing, []);
+  assert.deepEqual(logged, []);
+  await s.close();
+}
+
 runE2e('frontend', { binary, viewport: VIEWPORT }, async ({ session }) => {
   mkdirSync(shots, { recursive: true });
   await startScreenAndOpening(session);
   await spreadsAndResume(session);
   await launchPath(session);
   await folderQuestionAndStalePrefetch(session);
+  await programIcon(session);
 });

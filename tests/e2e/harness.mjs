@@ -1,5 +1,6 @@
-// What the browser tests share: starting the command host, its test API and
-// headless Chromium (Debian's /usr/bin/chromium).
+// What the browser tests share: starting the command host, its test API,
+// headless Chromium (Debian's /usr/bin/chromium) and reading back the colour
+// the screen shows.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -161,4 +162,20 @@ export async function runE2e(title, { binary, viewport }, body) {
     }
     rmSync(work, { recursive: true, force: true });
   }
+}
+
+// The screen's colour at (x, y), read back through the page's own decoder.
+export async function pixelAt(page, x, y) {
+  const shot = await page.screenshot();
+  return page.evaluate(
+    async ({ data, x, y }) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes]));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
+    },
+    { data: shot.toString('base64'), x: Math.round(x), y: Math.round(y) },
+  );
 }

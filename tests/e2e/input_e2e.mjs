@@ -2,14 +2,16 @@
 // with a folder of three volumes: keys, the wheel, clicks, the side buttons
 // (sent through the browser's input protocol, which knows them), drags,
 // moves between volumes, the end of a book, saving the position and the
-// position kept across a restart of the host.
+// position kept across a restart of the host. Screenshots of the bottom bar
+// and the resume question go to SHOTS.
 //
-// Usage: node input_e2e.mjs PATH/TO/korvelanth-host FIXTURES
+// Usage: node input_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
-const [binary, fixtures] = process.argv.slice(2);
+const [binary, fixtures, shots] = process.argv.slice(2);
 const volume = (n) => join(fixtures, 'series', `vol${n}.cbz`);
 const VIEWPORT = { width: 1000, height: 834 };
 const CENTRE = { x: 500, y: 434 };
@@ -159,6 +161,7 @@ async function keysAndClicks(s) {
   await staysAt(page, '2 / 12', 'a bar button is no page click');
   await clickInBar(page, '#prev');
   await waitForCounter(page, '1 / 12');
+  await page.mouse.move(CENTRE.x, CENTRE.y);
   await page.waitForFunction(() => !document.getElementById('bar').classList.contains('show'));
 
   // The seek bar moves pages on every input event.
@@ -365,6 +368,158 @@ async function spreads(s) {
   await reloadWithHistory(page);
 }
 
+const barShown = (page) => page.evaluate(() => document.getElementById('bar').classList.contains('show'));
+
+async function centreOf(page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+// Resolves once `ms` have passed on the page's own timers, with the number of
+// frames on which the bar was not shown. No event tells that the bar did not
+// hide, but timers of an equal or shorter delay set earlier run first: once
+// this one has run, the bar's hide timer set before it has had its turn.
+const barGapsDuring = (page, ms) =>
+  page.evaluate(
+    (wait) =>
+      new Promise((resolve) => {
+        const bar = document.getElementById('bar');
+        let gaps = 0;
+        let running = true;
+        const look = () => {
+          if (!bar.classList.contains('show')) gaps += 1;
+          if (running) requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+        setTimeout(() => {
+          running = false;
+          if (!bar.classList.contains('show')) gaps += 1;
+          resolve(gaps);
+        }, wait);
+      }),
+    ms,
+  );
+
+// Longer than the bar's 1.4 s.
+const PAST_BAR_TIMER_MS = 2000;
+
+// The bottom bar stays under a resting pointer and under the open shelf
+// strip, and a press on the place of the hidden bar only shows it.
+async function barUnderPointer(s) {
+  const { page, open } = s;
+  await open(volume(1));
+  await waitForBook(page, 12);
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 12');
+  await page.keyboard.press('End');
+  await waitForCounter(page, '12 / 12');
+
+  // Resting on "◀", also through the page turn it makes.
+  const prev = await centreOf(page, '#prev');
+  await page.mouse.move(CENTRE.x, CENTRE.y);
+  await page.mouse.move(prev.x, prev.y);
+  assert.equal(await barShown(page), true);
+  assert.equal(await barGapsDuring(page, PAST_BAR_TIMER_MS), 0, 'the bar hid under the resting pointer');
+  await page.screenshot({ path: join(shots, 'bar-pointer-resting.png') });
+  await page.mouse.down();
+  await page.mouse.up();
+  await waitForCounter(page, '11 / 12');
+  assert.equal(await barGapsDuring(page, PAST_BAR_TIMER_MS), 0, 'the bar hid after a page turn under the pointer');
+  await page.mouse.move(CENTRE.x, CENTRE.y);
+  await page.waitForFunction(() => !document.getElementById('bar').classList.contains('show'));
+
+  // The open shelf strip holds the bar below it, with the pointer on the
+  // strip, away from both, and after a page turn.
+  await page.mouse.move(prev.x, prev.y);
+  await page.click('#shelf-btn');
+  await page.waitForSelector('#shelf', { state: 'visible' });
+  const shelf = await page.locator('#shelf').boundingBox();
+  await page.mouse.move(shelf.x + shelf.width / 2, shelf.y + shelf.height / 2);
+  assert.equal(await barGapsDuring(page, PAST_BAR_TIMER_MS), 0, 'the bar hid under the pointer on the shelf');
+  await page.mouse.move(CENTRE.x, shelf.y - 100);
+  await page.keyboard.press('ArrowLeft');
+  await waitForCounter(page, '10 / 12');
+  assert.equal(await barGapsDuring(page, PAST_BAR_TIMER_MS), 0, 'the bar hid below the open shelf');
+  const bar = await page.locator('#bar').boundingBox();
+  assert.equal(Math.round(shelf.y + shelf.height), Math.round(bar.y), 'a gap between the shelf and the bar');
+  await page.screenshot({ path: join(shots, 'bar-below-shelf.png') });
+  await page.click('#shelf-close');
+  await page.waitForSelector('#shelf', { state: 'hidden' });
+  await page.waitForFunction(() => !document.getElementById('bar').classList.contains('show'));
+
+  // A pan drag shows no bar, so a zoomed page dragged down leaves the pointer
+  // on the hidden bar's "◀". A press there shows the bar and turns no page:
+  // the grid, which opens at once on the page the reader is at, says so.
+  const fitted = await pageWidth(page);
+  await page.keyboard.press('+');
+  await page.keyboard.press('+');
+  await page.waitForFunction((w) => document.getElementById('page').getBoundingClientRect().width > w * 1.5, fitted);
+  await page.mouse.move(CENTRE.x, CENTRE.y);
+  await page.waitForFunction(() => !document.getElementById('bar').classList.contains('show'));
+  await page.mouse.down();
+  await page.mouse.move(prev.x, prev.y, { steps: 5 });
+  await page.mouse.up();
+  assert.equal(await barShown(page), false, 'a pan drag showed the bar');
+  await page.mouse.down();
+  await page.mouse.up();
+  assert.equal(await barShown(page), true, 'a press on the hidden bar shows it');
+  await page.keyboard.press('a');
+  assert.equal(
+    await page.$eval('#grid-scroll .current', (cell) => cell.dataset.idx),
+    '9',
+    'the press on the hidden bar turned a page',
+  );
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('0');
+  await page.waitForFunction((w) => Math.round(document.getElementById('page').getBoundingClientRect().width) === w, fitted);
+  await page.click('#next');
+  await waitForCounter(page, '11 / 12');
+}
+
+// The resume question takes the keys: "continue" has the focus, Enter takes
+// the focused answer and Escape cancels, after a menu opened over it.
+async function resumeByKeys(s) {
+  const { page, testApi } = s;
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const dialogShown = () => page.evaluate(() => !document.getElementById('resume-dialog').classList.contains('hidden'));
+  // The first volume is open, from the bar's checks.
+  await page.keyboard.press('Home');
+  await waitForCounter(page, '1 / 12');
+  const saved = page.waitForResponse(
+    (r) => r.url().endsWith('/ipc/save_position') && JSON.parse(r.request().postData()).page === 2,
+  );
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await Promise.all([waitForCounter(page, '3 / 12'), saved]);
+
+  await reloadWithHistory(page);
+  assert.equal(await focused(), 'resume-continue');
+  assert.equal(await page.locator('#resume-page').textContent(), '3');
+  await page.screenshot({ path: join(shots, 'resume-question.png') });
+  await page.keyboard.press('Enter');
+  await waitForCounter(page, '3 / 12');
+  assert.equal(await dialogShown(), false);
+
+  await reloadWithHistory(page);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'resume-restart');
+  await page.keyboard.press('Enter');
+  await waitForCounter(page, '1 / 12');
+
+  // A press on the box keeps the focus on its answers.
+  await reloadWithHistory(page);
+  await page.mouse.click(CENTRE.x, (await page.locator('.resume-head').boundingBox()).y + 4);
+  assert.equal(await focused(), 'resume-continue');
+  await page.click('#settings-menu-btn');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.getElementById('settings-menu').classList.contains('hidden')), true);
+  assert.equal(await dialogShown(), true, 'Escape closed the menu and cancelled the question');
+  await testApi('answers', { open_file: [volume(3)] });
+  await page.keyboard.press('Escape');
+  await waitForBook(page, 3);
+  assert.equal(await dialogShown(), false);
+}
+
 // Ten quick turns are saved once, with the last page, and that page is where
 // the book opens after the host restarts on the same records.
 async function positionSaving(session) {
@@ -398,12 +553,15 @@ async function positionSaving(session) {
 }
 
 runE2e('input', { binary, viewport: VIEWPORT }, async ({ session }) => {
+  mkdirSync(shots, { recursive: true });
   const s = await readerSession(session, 'input');
   await keysAndClicks(s);
   await zoomAndDrag(s);
   await rebinding(s);
   await volumesAndEnds(s);
   await spreads(s);
+  await barUnderPointer(s);
+  await resumeByKeys(s);
   await s.close();
   await positionSaving(session);
 });

@@ -521,9 +521,205 @@ async function enclosedTexts({ session }) {
   await s.close();
 }
 
+// Keys typed into a field are the field's, digits, page and panel keys alike;
+// Escape still closes the menu around it.
+async function typingInFields({ session }) {
+  const s = await session('typing');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  await openByDialog(page, testApi, book('thumbs.cbz'));
+  await waitForCounter(page, /^1 \/ 30$/);
+  await page.click('#settings-menu-btn');
+  await page.click('#cache-custom-radio');
+  const field = page.locator('#cache-custom-mb');
+  await field.click();
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('1000');
+  assert.equal(await field.inputValue(), '1000', 'the 0 went to the zoom reset');
+  for (const key of ['Home', 'End', 'ArrowLeft', 'ArrowRight', 'd', 'a', 'h', 'Control+b']) {
+    await page.keyboard.press(key);
+  }
+  assert.equal(await field.inputValue(), '1000');
+  assert.deepEqual(
+    await page.evaluate(() => ['grid', 'help', 'bookmarks'].filter((id) => !document.getElementById(id).classList.contains('hidden'))),
+    [],
+    'a panel key typed into the field',
+  );
+  assert.equal(await page.evaluate(() => localStorage.getItem('spreadMode')), null, 'the spread key typed into the field');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => localStorage.getItem('cacheMb')), '1000');
+  assert.deepEqual(await openMenus(page), ['settings-menu']);
+  await field.click();
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await openMenus(page), []);
+  // Outside the field the keys read again. Had the page keys typed into the
+  // field acted, the book would be at its last page and this would loop round
+  // to page 1.
+  await page.keyboard.press('ArrowRight');
+  await waitForCounter(page, /^2 \/ 30$/);
+  await s.close();
+}
+
+// A point on the first line in view of a paragraph's leading text, which is
+// no link.
+const textPoint = (page) =>
+  page.evaluate(() => {
+    const view = document.getElementById('textview').getBoundingClientRect();
+    for (const paragraph of document.querySelectorAll('#textview-body p')) {
+      if (!(paragraph.firstChild instanceof Text)) continue;
+      const range = document.createRange();
+      range.selectNodeContents(paragraph.firstChild);
+      const line = [...range.getClientRects()].find((r) => r.width > 8 && r.left >= view.left && r.right <= view.right);
+      if (line) return { x: line.left + 2, y: line.top + line.height / 2 };
+    }
+    return null;
+  });
+
+// The middle of a link in view.
+const linkInView = (page) =>
+  page.evaluate(() => {
+    const view = document.getElementById('textview').getBoundingClientRect();
+    for (const link of document.querySelectorAll('#textview-body a')) {
+      const r = link.getBoundingClientRect();
+      if (r.width > 0 && r.left >= view.left && r.right <= view.right) {
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2, href: link.href };
+      }
+    }
+    return null;
+  });
+
+// In a text page a drag that selects text, a click on a link and a right
+// click on a link turn no page; a plain click still does. A text page turns
+// within the click's own handling, so the counter read right after a click
+// shows what it did.
+async function textClicks({ session }) {
+  const s = await session('text-clicks');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  await openText(page, testApi, book('story.txt'));
+  await waitForCounter(page, /^1 \/ \d+$/);
+  const [, pages] = await counterPages(page);
+
+  const start = await textPoint(page);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(start.x + 300, start.y, { steps: 5 });
+  await page.mouse.up();
+  assert.ok((await page.evaluate(() => getSelection().toString())).length > 0, 'the drag selected text');
+  assert.deepEqual(await counterPages(page), [1, pages], 'the end of a selection turned the page');
+  assert.ok((await shownColumn(page)) === 0, 'the first column went out of view');
+  await page.screenshot({ path: join(shots, 'text-selected.png') });
+  await page.mouse.click(start.x + 100, start.y);
+  await waitForCounter(page, new RegExp(`^2 / ${pages}$`));
+
+  await openText(page, testApi, book('guide.md'));
+  await waitForCounter(page, /^1 \/ \d+$/);
+  const [, guidePages] = await counterPages(page);
+  const onText = await textPoint(page);
+  await page.mouse.click(onText.x, onText.y);
+  await waitForCounter(page, new RegExp(`^2 / ${guidePages}$`));
+  const link = await linkInView(page);
+  await page.mouse.click(link.x, link.y);
+  await waitForOpenedUrl(testApi, link.href);
+  assert.deepEqual(await counterPages(page), [2, guidePages], 'a link click turned the page');
+  await page.mouse.click(link.x, link.y, { button: 'right' });
+  assert.deepEqual(await counterPages(page), [2, guidePages], 'a right click on a link turned back');
+  const back = await textPoint(page);
+  await page.mouse.click(back.x, back.y, { button: 'right' });
+  await waitForCounter(page, new RegExp(`^1 / ${guidePages}$`));
+  await s.close();
+}
+
+// The characters of the text book that the reader shows, by their offsets in
+// the body's text: the first, the last, and whether `offset` is among them.
+const shownText = (page, offset = -1) =>
+  page.evaluate((wanted) => {
+    const view = document.getElementById('textview').getBoundingClientRect();
+    const walker = document.createTreeWalker(document.getElementById('textview-body'), NodeFilter.SHOW_TEXT);
+    const range = document.createRange();
+    const shown = [];
+    for (let node = walker.nextNode(), start = 0; node !== null; start += node.length, node = walker.nextNode()) {
+      for (let i = 0; i < node.length; i += 1) {
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        const box = range.getClientRects()[0];
+        if (box !== undefined && box.left >= view.left && box.right <= view.right) shown.push(start + i);
+      }
+    }
+    return { first: shown[0], last: shown.at(-1), holds: shown.includes(wanted) };
+  }, offset);
+
+const fontSize = (page) => page.$eval('#textview-body', (body) => body.style.getPropertyValue('--text-size'));
+
+// A new layout of a text book (the window's size, the font's) shows the page
+// that holds the first character of the page shown before; the saved position
+// is the new page's number. Layouts one after another keep to the same place.
+async function textPlaceKept({ session }) {
+  const s = await session('text-place');
+  const { page, testApi, ipc } = s;
+  await page.goto(s.url);
+  const saved = () => ipc.filter((c) => c.name === 'save_position').map((c) => c.args.page);
+
+  await openByDialog(page, testApi, book('story.txt'));
+  await waitForCounter(page, /^1 \/ \d+$/);
+  const [, pages] = await counterPages(page);
+  const middle = Math.floor(pages / 2);
+  for (let i = 1; i < middle; i += 1) {
+    await page.keyboard.press('ArrowRight');
+    await waitForCounter(page, new RegExp(`^${i + 1} / ${pages}$`));
+  }
+  const { first: place } = await shownText(page);
+  assert.ok(place > 0, `page ${middle} starts within the text`);
+
+  // A smaller window: more pages, and the page shown holds the place.
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.waitForFunction((before) => Number(document.getElementById('counter').textContent.split(' / ')[1]) > before, pages);
+  const [smallIndex, smallPages] = await counterPages(page);
+  assert.equal((await shownText(page, place)).holds, true, `page ${smallIndex} of ${smallPages} holds the place`);
+  assert.ok(smallIndex > middle, `the place moved on to page ${smallIndex}`);
+  assert.equal(await page.locator('#seek').inputValue(), String(smallIndex - 1));
+  await waitUntil(() => saved().at(-1) === smallIndex - 1, `page ${smallIndex} saved`);
+  await page.screenshot({ path: join(shots, 'text-place-800x600.png') });
+
+  // Back to the first size: the very page the reader had turned to.
+  await page.setViewportSize(VIEWPORT);
+  await waitForCounter(page, new RegExp(`^${middle} / ${pages}$`));
+  assert.equal((await shownText(page)).first, place);
+
+  // Three steps of the zoom-in key, then two of Ctrl+wheel down: each layout
+  // holds the place of the page turned to.
+  const text = await page.locator('#textview').boundingBox();
+  const steps = [
+    ['+', () => page.keyboard.press('+')],
+    ['+', () => page.keyboard.press('+')],
+    ['+', () => page.keyboard.press('+')],
+    ['Ctrl+wheel', () => ctrlWheel(page, text, 100)],
+    ['Ctrl+wheel', () => ctrlWheel(page, text, 100)],
+  ];
+  const layouts = [`800 × 600 ${smallIndex}/${smallPages}`];
+  for (const [what, step] of steps) {
+    const size = await fontSize(page);
+    await step();
+    await page.waitForFunction((before) => document.getElementById('textview-body').style.getPropertyValue('--text-size') !== before, size);
+    const [index, count] = await counterPages(page);
+    assert.equal((await shownText(page, place)).holds, true, `after ${what} to ${await fontSize(page)}: page ${index} of ${count} holds the place`);
+    layouts.push(`${what} ${index}/${count}`);
+  }
+  console.log(`the place of page ${middle}/${pages} (character ${place}) at 800 × 600 and each font step: ${layouts.join(', ')}`);
+  await page.screenshot({ path: join(shots, 'text-place-font.png') });
+  await s.close();
+}
+
+async function ctrlWheel(page, box, deltaY) {
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, deltaY);
+  await page.keyboard.up('Control');
+}
+
 runE2e('menus', { binary, viewport: VIEWPORT }, async (run) => {
   mkdirSync(shots, { recursive: true });
-  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts]) {
+  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts, typingInFields, textClicks, textPlaceKept]) {
     const begun = Date.now();
     await part(run);
     console.log(`${part.name}: ${Date.now() - begun} ms`);

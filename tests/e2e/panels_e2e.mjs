@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
+import { pageTasksRun, pixelAt, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const library = join(fixtures, 'library');
@@ -535,6 +535,177 @@ async function minimap({ work, session }) {
   await s.close();
 }
 
+// The boxes of the cells numbered `first` to `last`, their thumbnail squares
+// and images, and how far the current cell's middle is from the grid's.
+const gridLayout = (page, first, last) =>
+  page.evaluate(
+    ([from, to]) => {
+      const area = document.getElementById('grid-scroll');
+      const round = (element) => {
+        if (element === null) return null;
+        const { x, y, width, height } = element.getBoundingClientRect();
+        return [x, y, width, height].map((v) => Math.round(v * 10) / 10);
+      };
+      const cells = [...area.querySelectorAll('.cell')].slice(from, to + 1);
+      const areaBox = area.getBoundingClientRect();
+      const current = area.querySelector('.cell.current').getBoundingClientRect();
+      return {
+        cells: cells.map(round),
+        squares: cells.map((c) => round(c.querySelector('.thumb'))),
+        images: cells.map((c) => round(c.querySelector('img'))),
+        fits: cells.map((c) => c.querySelector('img') && getComputedStyle(c.querySelector('img')).objectFit),
+        loading: cells.filter((c) => c.classList.contains('loading')).length,
+        scrollTop: area.scrollTop,
+        offCentre: current.y + current.height / 2 - (areaBox.y + areaBox.height / 2),
+      };
+    },
+    [first, last],
+  );
+
+// A cell has its final size before its thumbnail comes: nothing in the grid
+// moves as the thumbnails load, and the current cell stays in the middle.
+async function gridKeepsItsLayout({ session }) {
+  const s = await session('grid-layout');
+  const { page } = s;
+  await s.invoke('save_position', { anchor: book('long.cbz'), page: 499 });
+  await start(s);
+  let release;
+  const held = new Promise((resolve) => {
+    release = resolve;
+  });
+  await page.route('**/ipc/get_thumbnail', async (route) => {
+    await held;
+    await route.continue();
+  });
+  await drop(s, book('long.cbz'), '500 / 800');
+  await page.keyboard.press('a');
+  await page.waitForSelector('#grid:not(.hidden) .cell.current');
+  await until(page, async () => (await gridLayout(page, 0, 0)).scrollTop > 0, 'the grid scrolled to the current cell');
+
+  // Cells 470 to 530 cover the view and some way around it.
+  const before = await gridLayout(page, 470, 530);
+  assert.equal(before.loading, 61, 'no thumbnail has arrived yet');
+  assert.ok(Math.abs(before.offCentre) < 2, `the current cell is centred while loading: ${before.offCentre}`);
+
+  release();
+  await until(page, async () => (await gridLayout(page, 490, 510)).loading === 0, 'the thumbnails around the current cell');
+  const after = await gridLayout(page, 470, 530);
+  assert.deepEqual(after.cells, before.cells, 'the cells keep their boxes');
+  assert.equal(after.scrollTop, before.scrollTop, 'the grid stays where it was');
+  assert.ok(Math.abs(after.offCentre) < 2, `the current cell is centred once loaded: ${after.offCentre}`);
+  // The thumbnail's place is a square as wide as the cell's inside, there
+  // from the start; each image fills it and is fitted into it.
+  assert.deepEqual(after.squares, before.squares, 'the squares keep their boxes');
+  before.squares.forEach(([x, y, width, height], i) => {
+    assert.equal(width, height, `the square of cell ${470 + i} at ${x}, ${y}`);
+    assert.equal(width, before.cells[i][2] - 12, `the square of cell ${470 + i} is as wide as the cell`);
+  });
+  after.images.forEach((image, i) => {
+    if (image === null) return;
+    assert.deepEqual(image, after.squares[i], `the image of cell ${470 + i} covers its square`);
+    assert.equal(after.fits[i], 'contain');
+  });
+  await page.screenshot({ path: join(shots, 'grid-loaded.png') });
+  await s.close();
+}
+
+const WHITE = [255, 255, 255];
+
+// The contrast ratio of two sRGB colours, 1 (none) to 21.
+function contrast(a, b) {
+  const luminance = (rgb) => {
+    const [r, g, bl] = rgb.map((c) => {
+      const v = c / 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// The navigator's buttons over a white page: their text stands out against
+// what is behind it, and holding "hide" still shows the page through.
+async function navigatorOverWhite({ session }) {
+  const s = await session('navigator-white');
+  const { page } = s;
+  await start(s);
+  await drop(s, join(fixtures, 'white.cbz'), '1 / 1');
+  await page.click('#display-menu-btn');
+  await page.click('#display-menu [data-fit="width"]');
+  await page.click('#display-menu-btn');
+  await page.waitForSelector('#display-menu', { state: 'hidden' });
+  await page.waitForSelector('#navigator-panel:not(.hidden)');
+  await page.waitForFunction(() => document.getElementById('nav-thumb').complete);
+  await page.mouse.move(300, 300);
+  const panel = await page.locator('#navigator-panel').boundingBox();
+  assert.deepEqual(await pixelAt(page, panel.x - 20, panel.y + 20), WHITE, 'the page beside the panel is white');
+  for (const id of ['zoom-reset-btn', 'nav-hide-btn', 'nav-fit-btn']) {
+    const box = await page.locator(`#${id}`).boundingBox();
+    const text = await page.$eval(`#${id}`, (b) => getComputedStyle(b).color.match(/\d+/g).slice(0, 3).map(Number));
+    const behind = await pixelAt(page, box.x + 2, box.y + 2);
+    const ratio = contrast(text, behind);
+    assert.ok(ratio >= 4.5, `${id}: text ${text} on ${behind}, contrast ${ratio.toFixed(2)}`);
+  }
+  await page.screenshot({ path: join(shots, 'navigator-white.png') });
+
+  // While "hide" is held the page shows through where the panel was.
+  const reset = await page.locator('#zoom-reset-btn').boundingBox();
+  const hide = await page.locator('#nav-hide-btn').boundingBox();
+  await page.mouse.move(hide.x + 5, hide.y + 5);
+  await page.mouse.down();
+  await until(page, async () => (await pixelAt(page, reset.x + 2, reset.y + 2)).join() === WHITE.join(), 'the page through the panel');
+  await page.mouse.up();
+  await until(page, async () => (await pixelAt(page, reset.x + 2, reset.y + 2)).join() !== WHITE.join(), 'the backdrop again');
+  await s.close();
+}
+
+// Once its transitions have run.
+const backgroundOf = (page, selector) =>
+  page.$eval(selector, async (e) => {
+    await Promise.all(e.getAnimations().map((a) => a.finished));
+    return getComputedStyle(e).backgroundColor;
+  });
+
+// The bookmark list's scope buttons: the one in use in the accent of the
+// menus' active items, the other plain.
+async function bookmarkScopes({ session }) {
+  const s = await session('bookmark-scopes');
+  const { page } = s;
+  await start(s);
+  for (const [path, counterText] of [
+    [book('book.cbz'), '1 / 20'],
+    [book('other.cbz'), '1 / 6'],
+  ]) {
+    await drop(s, path, counterText);
+    await page.keyboard.press('b');
+    await page.waitForSelector('#bookmark-btn.marked');
+  }
+  // The menus' active item, for its colour.
+  await page.click('#display-menu-btn');
+  const accent = await backgroundOf(page, '#display-menu .active');
+  await page.click('#display-menu-btn');
+  await page.waitForSelector('#display-menu', { state: 'hidden' });
+
+  await page.keyboard.press('Control+b');
+  await until(page, async () => (await texts(page, '.bm-name')).length === 1, 'the file scope');
+
+  const shows = async (active, plain) =>
+    (await backgroundOf(page, active)) === accent && (await backgroundOf(page, plain)) !== accent;
+  await until(page, () => shows('#bm-scope-file', '#bm-scope-all'), 'the file scope marked');
+  await page.screenshot({ path: join(shots, 'bookmarks-file-scope.png') });
+  await page.click('#bm-scope-all');
+  await until(page, async () => (await texts(page, '.bm-name')).length === 2, 'the all scope');
+  // The pointer stays on the button just pressed: it keeps the mark.
+  await until(page, () => shows('#bm-scope-all', '#bm-scope-file'), 'the all scope marked');
+  await page.mouse.move(10, 400);
+  await until(page, () => shows('#bm-scope-all', '#bm-scope-file'), 'the all scope marked without the pointer');
+  await page.screenshot({ path: join(shots, 'bookmarks-all-scope.png') });
+  await page.click('#bm-scope-file');
+  await until(page, () => shows('#bm-scope-file', '#bm-scope-all'), 'the file scope marked again');
+  await s.close();
+}
+
 const covers = (name) => join(fixtures, 'covers', name);
 // The colour of page `index` of fixture book number `bookNo`.
 const pageColour = (bookNo, index) => [(index * 37 + 20) % 256, (index * 91 + 40) % 256, 60 + bookNo * 60];
@@ -691,6 +862,9 @@ runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   await folderTree(run);
   await thumbnailGrid(run);
   await minimap(run);
+  await gridKeepsItsLayout(run);
+  await navigatorOverWhite(run);
+  await bookmarkScopes(run);
   await coversOfTheOpenBook(run);
   await textBookGrid(run);
 });

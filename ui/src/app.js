@@ -139,7 +139,7 @@ export function start() {
   const textReader = createTextReader({ state, elements, storage, bus, navigation });
   createNavigator({ state, bus, actions, thumbnails: source });
   const menus = createMenus({ state, elements, storage, bus, actions });
-  createResumeDialog({ elements, bus, actions });
+  const resume = createResumeDialog({ state, elements, bus, actions });
   createInput({ state, bus, actions });
 
   // A text book zooms by its font size.
@@ -168,6 +168,7 @@ export function start() {
       setCacheBudget: (mb) => cache.setCacheBudget(mb, storage),
       assignCapturedKey: menus.assignCapturedKey,
       endKeyCapture: menus.endKeyCapture,
+      answerResume: resume.answerResume,
     },
     {
       grid: grid.panel,

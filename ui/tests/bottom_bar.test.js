@@ -23,7 +23,7 @@ function element() {
 }
 
 function setUp() {
-  const state = { gridOpen: false };
+  const state = { gridOpen: false, shelfOpen: false };
   const names = ['bar', 'counter', 'seek', 'prev', 'next', 'prevVol', 'nextVol'];
   const elements = Object.fromEntries(names.map((name) => [name, element()]));
   const bus = createEventBus();
@@ -104,5 +104,64 @@ describe('the pointer near the bottom edge', () => {
     for (const name of events) bus.dispatch(name, { swallowClick: false });
     win.fire('mousemove', { clientY: y });
     expect(shown()).toBe(reveals);
+  });
+});
+
+describe('what holds the bar', () => {
+  const revealAtEdge = (win) => win.fire('mousemove', { clientY: 790 });
+
+  it('stays while the pointer rests on it and hides 1.4 s after it leaves', () => {
+    const { elements, win, shown } = setUp();
+    revealAtEdge(win);
+    elements.bar.fire('pointerenter');
+    vi.advanceTimersByTime(10000);
+    expect(shown()).toBe(true);
+    elements.bar.fire('pointerleave');
+    vi.advanceTimersByTime(1399);
+    expect(shown()).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(shown()).toBe(false);
+  });
+
+  it('stays through page turns while the pointer is on it', () => {
+    const { elements, bus, win, shown } = setUp();
+    revealAtEdge(win);
+    elements.bar.fire('pointerenter');
+    bus.dispatch('pageShown', { kind: 'archive', index: 1, count: 3, pagesShown: 1 });
+    vi.advanceTimersByTime(10000);
+    expect(shown()).toBe(true);
+  });
+
+  it('stays while the shelf strip is open and hides 1.4 s after it closes', () => {
+    const { state, bus, shown } = setUp();
+    state.shelfOpen = true;
+    bus.dispatch('panelOpened', { panel: 'shelf' });
+    bus.dispatch('pageShown', { kind: 'archive', index: 1, count: 3, pagesShown: 1 });
+    vi.advanceTimersByTime(10000);
+    expect(shown()).toBe(true);
+    state.shelfOpen = false;
+    bus.dispatch('panelClosed', { panel: 'shelf' });
+    vi.advanceTimersByTime(1399);
+    expect(shown()).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(shown()).toBe(false);
+  });
+
+  it('a pointer that comes onto the hidden bar does not show it; a press does', () => {
+    const { elements, shown } = setUp();
+    elements.bar.fire('pointerenter');
+    expect(shown()).toBe(false);
+    elements.bar.fire('pointerdown');
+    expect(shown()).toBe(true);
+    vi.advanceTimersByTime(10000);
+    expect(shown()).toBe(true);
+  });
+
+  it('another panel closing leaves the bar to its timer', () => {
+    const { bus, shown } = setUp();
+    bus.dispatch('pageShown', { kind: 'archive', index: 1, count: 3, pagesShown: 1 });
+    bus.dispatch('panelClosed', { panel: 'grid' });
+    vi.advanceTimersByTime(1400);
+    expect(shown()).toBe(false);
   });
 });

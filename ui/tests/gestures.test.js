@@ -10,6 +10,7 @@ const closed = {
   textsOpen: false,
   gridOpen: false,
   bookmarkPanelOpen: false,
+  resumeOpen: false,
 };
 
 const key = (name, ctrlKey = false) => ({ key: name, ctrlKey });
@@ -49,6 +50,30 @@ describe('routeKeyDown', () => {
     ['an unbound key', {}, key('x'), nothing],
   ])('%s', (_, ui, event, expected) => {
     expect(routeKeyDown({ ...closed, ...ui }, event, keymap)).toEqual(expected);
+  });
+
+  const typed = (name, ctrlKey = false) => ({ ...key(name, ctrlKey), inTextField: true });
+  const overMenu = (name) => ({ ...key(name), menuOpen: true });
+  it.each([
+    ['a digit typed into a field is the field\'s', {}, typed('0'), nothing],
+    ['a page key typed into a field', {}, typed('ArrowRight'), nothing],
+    ['a key with Ctrl typed into a field', {}, typed('b', true), nothing],
+    ['the help key typed into a field', {}, typed('h'), nothing],
+    ['Escape in a field still closes the menus', {}, typed('Escape'), only('closeDropdowns')],
+    ['the key assignment page still takes the key', { captureAction: 'prev' }, typed('a'), { prevent: true, effect: 'assign' }],
+    ['Enter is the resume question\'s focused button', { resumeOpen: true }, key('Enter'), nothing],
+    ['Escape cancels the resume question', { resumeOpen: true }, key('Escape'), only('cancelResume')],
+    ['Escape closes a menu over the resume question first', { resumeOpen: true }, overMenu('Escape'), only('closeDropdowns')],
+    ['Escape in a field over the resume question', { resumeOpen: true }, { ...typed('Escape'), menuOpen: true }, only('closeDropdowns')],
+    ['other keys still act while the resume question shows', { resumeOpen: true }, key('o', true), runs('openFile')],
+  ])('%s', (_, ui, press, expected) => {
+    expect(routeKeyDown({ ...closed, ...ui }, press, keymap)).toEqual(expected);
+  });
+
+  it('Enter bound to a page key still answers the resume question', () => {
+    const rebound = { ...copyDefaultKeymap(), next: { key: 'Enter' } };
+    expect(routeKeyDown(closed, key('Enter'), rebound)).toEqual(runs('next'));
+    expect(routeKeyDown({ ...closed, resumeOpen: true }, key('Enter'), rebound)).toEqual(nothing);
   });
 
   it('follows a rebinding; the old key no longer acts', () => {

@@ -181,4 +181,24 @@ describe('placing a book', () => {
     navigation.setPageCount(count);
     expect([state.pageCount, state.pageIndex]).toEqual([count, kept]);
   });
+
+  it.each([
+    ['a page within the count', 12, 9, 9],
+    ['a page beyond the count', 5, 9, 4],
+  ])('a new layout moving the place to %s saves the page it shows', (_, count, index, shown) => {
+    const { state, shown: told, navigation } = setUp({ pageIndex: 3 });
+    navigation.setPageCount(count, index);
+    vi.advanceTimersByTime(1000);
+    expect([state.pageCount, state.pageIndex]).toEqual([count, shown]);
+    expect(saves()).toEqual([['/books/a.cbz', shown]]);
+    expect(told).toEqual([]);
+  });
+
+  it('a new layout keeping the page saves nothing', () => {
+    const { state, navigation } = setUp({ pageIndex: 3 });
+    navigation.setPageCount(12, 3);
+    vi.advanceTimersByTime(1000);
+    expect(state.pageIndex).toBe(3);
+    expect(saves()).toEqual([]);
+  });
 });

@@ -1,11 +1,12 @@
 // The bottom bar: the page counter, the seek bar and the page and volume
 // buttons. It shows for a while after an image page is shown and while the
-// pointer is near the window's bottom edge, and stays while the shelf strip
-// above it is open.
+// pointer is near the window's bottom edge, and stays while the pointer is
+// over it and while the shelf strip above it is open. A press on the place of
+// the hidden bar shows it (its controls take no click until then).
 //
-// Hears: bookOpened, pageShown, panelOpened ('shelf'), panDragStarted,
-// panDragEnded, the pointer's moves. Dispatches nothing. Actions: stepPage,
-// moveVolume, goToPage.
+// Hears: bookOpened, pageShown, panelOpened and panelClosed ('shelf'),
+// panDragStarted, panDragEnded, the pointer's moves. Dispatches nothing.
+// Actions: stepPage, moveVolume, goToPage.
 
 const BAR_SHOWN_MS = 1400;
 // A pointer this close to the window's bottom edge reveals the bar.
@@ -19,11 +20,21 @@ export function createBottomBar({ state, elements, bus, actions }) {
   const { bar, counter, seek } = elements;
   let barTimer = null;
   let dragging = false;
+  let pointerOver = false;
+
+  const held = () => pointerOver || state.shelfOpen;
+
+  // Hides the bar a while from now, unless something holds it then.
+  function hideLater() {
+    clearTimeout(barTimer);
+    barTimer = setTimeout(() => {
+      if (!held()) bar.classList.remove('show');
+    }, BAR_SHOWN_MS);
+  }
 
   function revealBar() {
     bar.classList.add('show');
-    clearTimeout(barTimer);
-    barTimer = setTimeout(() => bar.classList.remove('show'), BAR_SHOWN_MS);
+    hideLater();
   }
 
   // A text book's range follows its pagination, shown with its pages.
@@ -39,7 +50,10 @@ export function createBottomBar({ state, elements, bus, actions }) {
     if (shown.kind !== 'text') revealBar();
   });
   bus.on('panelOpened', ({ panel }) => {
-    if (panel === 'shelf') bar.classList.add('show');
+    if (panel === 'shelf') revealBar();
+  });
+  bus.on('panelClosed', ({ panel }) => {
+    if (panel === 'shelf') hideLater();
   });
   bus.on('panDragStarted', () => {
     dragging = true;
@@ -53,6 +67,14 @@ export function createBottomBar({ state, elements, bus, actions }) {
   elements.prevVol.addEventListener('click', () => actions.moveVolume(-1));
   elements.nextVol.addEventListener('click', () => actions.moveVolume(1));
   seek.addEventListener('input', () => actions.goToPage(Number(seek.value)));
+  bar.addEventListener('pointerenter', () => {
+    pointerOver = true;
+  });
+  bar.addEventListener('pointerleave', () => {
+    pointerOver = false;
+    hideLater();
+  });
+  bar.addEventListener('pointerdown', revealBar);
   window.addEventListener('mousemove', (event) => {
     if (dragging || state.gridOpen) return;
     if (window.innerHeight - event.clientY <= BAR_REVEAL_EDGE_PX) revealBar();

@@ -1,5 +1,6 @@
 // Keys, side buttons, clicks and the wheel, through window-level listeners
-// that tell reading gestures from input meant for the panels and overlays.
+// that tell reading gestures from input meant for the panels, the overlays,
+// the fields and the links and controls inside the page.
 // The tables below map each input to an action; what the action does belongs
 // to the module that does it.
 //
@@ -8,14 +9,23 @@
 // Actions: stepPage, stepView, goToPage, moveVolume, toggleSpread,
 // toggleBind, zoomAt, zoomBy, resetZoom, openPanel, closePanel, togglePanel,
 // toggleBookmark, openFileDialog, stepThumbSize, assignCapturedKey,
-// endKeyCapture.
+// endKeyCapture, answerResume.
 import { routeKeyDown, routeWheel } from '../state/gestures.js';
-import { isUiTarget, regionOf } from './ui_regions.js';
+import { isUiTarget, landsOnControl, regionOf, typesIntoField } from './ui_regions.js';
 
 const KEY_ZOOM_FACTOR = 1.25;
 const BACK_BUTTON = 3;
 const FORWARD_BUTTON = 4;
 const DROPDOWNS = ['menu', 'displayMenu', 'settingsMenu'];
+
+// The selection's ends, or null when nothing is selected.
+function selectionEnds() {
+  const selection = document.getSelection();
+  if (selection === null || selection.isCollapsed) return null;
+  return [selection.anchorNode, selection.anchorOffset, selection.focusNode, selection.focusOffset];
+}
+
+const sameEnds = (a, b) => a !== null && b !== null && a.every((part, i) => part === b[i]);
 
 export function createInput({ state, bus, actions }) {
   // A side button's used mark: it served as a wheel modifier, so its release
@@ -23,6 +33,8 @@ export function createInput({ state, bus, actions }) {
   const back = { held: false, used: false };
   const forward = { held: false, used: false };
   let swallowNextClick = false;
+  // The selection as the last left press found it.
+  let selectionAtPress = null;
   const openDropdowns = new Set();
 
   // The key assignment's action ids.
@@ -47,6 +59,7 @@ export function createInput({ state, bus, actions }) {
   const keyEffects = {
     assign: (event) => actions.assignCapturedKey({ key: event.key, ctrl: event.ctrlKey }),
     endCapture: () => actions.endKeyCapture(),
+    cancelResume: () => actions.answerResume('cancel'),
     closeHelp: () => actions.closePanel('help'),
     closeKeybind: () => actions.closePanel('keybind'),
     closeAbout: () => actions.closePanel('about'),
@@ -71,7 +84,13 @@ export function createInput({ state, bus, actions }) {
   };
 
   function onKeyDown(event) {
-    const route = routeKeyDown(state, event, state.keymap);
+    const press = {
+      key: event.key,
+      ctrlKey: event.ctrlKey,
+      inTextField: typesIntoField(event),
+      menuOpen: openDropdowns.size > 0,
+    };
+    const route = routeKeyDown(state, press, state.keymap);
     if (route.prevent) event.preventDefault();
     if (route.effect === 'action') keyActions[route.action]();
     else if (route.effect !== null) keyEffects[route.effect](event);
@@ -91,6 +110,7 @@ export function createInput({ state, bus, actions }) {
   }
 
   function onMouseDown(event) {
+    if (event.button === 0) selectionAtPress = selectionEnds();
     if (event.button !== BACK_BUTTON && event.button !== FORWARD_BUTTON) return;
     event.preventDefault();
     Object.assign(event.button === BACK_BUTTON ? back : forward, { held: true, used: false });
@@ -119,7 +139,16 @@ export function createInput({ state, bus, actions }) {
     state.aboutOpen ||
     state.textsOpen;
 
-  // A click outside the open dropdown menu closes it; otherwise it turns the view on.
+  // A press that leaves a selection other than the one it found has made or
+  // extended it: its click is the end of selecting text.
+  function endsSelecting() {
+    const ends = selectionEnds();
+    return ends !== null && !sameEnds(ends, selectionAtPress);
+  }
+
+  // A click outside the open dropdown menu closes it; otherwise it turns the
+  // view on, unless it was meant for a link or a control inside the page or
+  // ended a text selection.
   function onClick(event) {
     if (swallowNextClick) {
       swallowNextClick = false;
@@ -128,12 +157,12 @@ export function createInput({ state, bus, actions }) {
     if (overlayOpen() || isUiTarget(event)) return;
     const open = DROPDOWNS.find((name) => openDropdowns.has(name));
     if (open) actions.closePanel(open);
-    else actions.stepView(1);
+    else if (!landsOnControl(event) && !endsSelecting()) actions.stepView(1);
   }
 
   function onContextMenu(event) {
     event.preventDefault();
-    if (!overlayOpen() && !isUiTarget(event)) actions.stepView(-1);
+    if (!overlayOpen() && !isUiTarget(event) && !landsOnControl(event)) actions.stepView(-1);
   }
 
   bus.on('panDragEnded', ({ swallowClick }) => {

@@ -1,6 +1,9 @@
 // The paged reader of text books and the enclosed texts of an archive. The
 // paged reader lays the text out in columns as wide as itself and shows one
-// column at a time, so that text pages turn like image pages.
+// column at a time, so that text pages turn like image pages. A new layout
+// (the window's size, the font's) keeps the reader's place: it shows the page
+// holding the first character of the page shown before, and the last page
+// stays the last page.
 //
 // Hears: bookOpened (renders a text book, hides for other books),
 // pageChanged (text books), the window's resize. Dispatches: pageShown (text
@@ -10,6 +13,7 @@
 import * as api from '../bridge/api.js';
 import { scaledFontRem } from '../state/prefs.js';
 import { renderMarkdown, renderPlainText } from './text_markup.js';
+import { createTextPlaces } from './text_places.js';
 import './text_reader.css';
 
 const COLUMN_GAP_PX = 48;
@@ -17,6 +21,15 @@ const COLUMN_GAP_PX = 48;
 export function createTextReader({ state, elements, storage, bus, navigation }) {
   const { textview, textviewBody } = elements;
   const { texts, textsList, textsReader, textsReaderBody } = elements;
+  const places = createTextPlaces(textviewBody, COLUMN_GAP_PX);
+  // Where the reader is: the page turned to last, in the layout of `laidOut`
+  // size (null before the text's first), and its first character once a new
+  // layout has needed it. It stays
+  // through layouts until the next turn, so that a run of them (a window
+  // dragged wider) does not creep back a page each time; a turn costs nothing
+  // more than the shift. `position` is null on a page without text.
+  let place = { measured: false, position: null, atEnd: false };
+  let laidOut = null;
 
   const setFontSize = () => textviewBody.style.setProperty('--text-size', `${state.textFontRem}rem`);
 
@@ -31,17 +44,62 @@ export function createTextReader({ state, elements, storage, bus, navigation }) 
     bus.dispatch('pageShown', { kind: 'text', index, count: state.pageCount, pagesShown: 1 });
   }
 
-  function paginateText() {
+  function turnToTextPage(index) {
+    showTextPage(index);
+    place = { measured: false, position: null, atEnd: index === state.pageCount - 1 };
+  }
+
+  // Before a new layout, while the font is still the one the page was turned
+  // in; the body takes its earlier size for the measure, since the window may
+  // have changed it already.
+  function measurePlace() {
+    if (place.measured) return;
+    if (laidOut === null) {
+      place = { ...place, measured: true };
+      return;
+    }
+    const { style } = textviewBody;
+    style.width = `${laidOut.width}px`;
+    style.height = `${laidOut.height}px`;
+    place = { ...place, measured: true, position: places.firstOf(state.pageIndex) };
+    style.width = '';
+    style.height = '';
+  }
+
+  // The page that shows the reader's place in the new layout of `count` pages.
+  function pageOfPlace(count) {
+    if (place.atEnd) return count - 1;
+    if (place.position === null) return state.pageIndex;
+    return places.columnOf(place.position) ?? state.pageIndex;
+  }
+
+  // `keepPlace`: the text was on screen and is laid out anew; otherwise it is
+  // new, and its page number is where it opens.
+  function paginateText({ keepPlace }) {
     const width = textviewBody.clientWidth;
     if (textview.classList.contains('hidden') || width <= 0) return;
     shiftBody(0);
     textviewBody.style.columnWidth = `${width}px`;
     textviewBody.style.columnGap = `${COLUMN_GAP_PX}px`;
     textviewBody.style.columnFill = 'auto';
-    navigation.setPageCount(
-      Math.max(1, Math.round(textviewBody.scrollWidth / (width + COLUMN_GAP_PX))),
-    );
-    showTextPage(state.pageIndex);
+    laidOut = { width, height: textviewBody.clientHeight };
+    const count = Math.max(1, Math.round(textviewBody.scrollWidth / (width + COLUMN_GAP_PX)));
+    if (keepPlace) {
+      navigation.setPageCount(count, pageOfPlace(count));
+      showTextPage(state.pageIndex);
+    } else {
+      navigation.setPageCount(count);
+      turnToTextPage(state.pageIndex);
+    }
+  }
+
+  // A new layout of the text on screen after `change` (of the font, or none
+  // when the window has changed), keeping the reader's place.
+  function layOutAgain(change) {
+    if (textview.classList.contains('hidden') || textviewBody.clientWidth <= 0) return;
+    measurePlace();
+    change();
+    paginateText({ keepPlace: true });
   }
 
   function renderTextBook(text, isMarkdown) {
@@ -49,9 +107,11 @@ export function createTextReader({ state, elements, storage, bus, navigation }) 
     textview.classList.remove('hidden');
     // The renderers escape the text first; their markup is all that is parsed.
     textviewBody.innerHTML = isMarkdown ? renderMarkdown(text) : renderPlainText(text);
-    paginateText();
+    places.reset();
+    laidOut = null;
+    paginateText({ keepPlace: false });
     // Once more after fonts and layout have settled.
-    requestAnimationFrame(paginateText);
+    requestAnimationFrame(() => paginateText({ keepPlace: false }));
   }
 
   function scaleTextFont(factor) {
@@ -59,8 +119,7 @@ export function createTextReader({ state, elements, storage, bus, navigation }) 
     if (rem === state.textFontRem) return;
     state.textFontRem = rem;
     storage.setItem('textFontRem', String(rem));
-    setFontSize();
-    paginateText();
+    layOutAgain(setFontSize);
   }
 
   async function openEnclosedText(name) {
@@ -125,10 +184,10 @@ export function createTextReader({ state, elements, storage, bus, navigation }) 
     else textview.classList.add('hidden');
   });
   bus.on('pageChanged', ({ index }) => {
-    if (state.bookKind === 'text') showTextPage(index);
+    if (state.bookKind === 'text') turnToTextPage(index);
   });
   window.addEventListener('resize', () => {
-    if (state.bookKind === 'text') paginateText();
+    if (state.bookKind === 'text') layOutAgain(() => {});
   });
 
   return {

@@ -50,7 +50,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       // does not wait for it.
       await image.decode();
       if (gridGeneration !== generation) return;
-      cell.prepend(image);
+      cell.querySelector('.thumb').append(image);
       cell.classList.remove('loading');
     } catch (error) {
       console.error('サムネ生成失敗:', index, error);
@@ -65,10 +65,20 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     cell.className = withThumbnail ? 'cell loading' : 'cell numbered';
     cell.classList.toggle('current', index === state.pageIndex);
     cell.dataset.idx = String(index);
+    // The thumbnail's square is there before the thumbnail, so that a cell
+    // keeps its size as it loads and the grid does not move.
+    const thumb = document.createElement('div');
+    thumb.className = 'thumb';
     const number = document.createElement('div');
     number.className = 'no';
     number.textContent = String(index + 1);
-    cell.append(number);
+    // Without a thumbnail to come, the number stands in the square.
+    if (withThumbnail) {
+      cell.append(thumb, number);
+    } else {
+      thumb.append(number);
+      cell.append(thumb);
+    }
     return cell;
   }
 

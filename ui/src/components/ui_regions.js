@@ -1,6 +1,7 @@
-// The page's regions whose input is meant for a panel or an overlay rather
-// than for reading: a press, click or wheel turn inside them is not a reading
-// gesture.
+// Where input is meant for something other than reading: the page's regions
+// that belong to a panel or an overlay (a press, click or wheel turn inside
+// them is not a reading gesture), the controls inside the page itself, and
+// the fields that take typed keys.
 const UI_REGIONS = [
   'tree-panel',
   'shelf',
@@ -33,4 +34,44 @@ export function regionOf(event) {
 
 export function isUiTarget(event) {
   return regionOf(event) !== null;
+}
+
+// Links and controls take their own clicks, also inside a text page.
+const CONTROL_SELECTOR = [
+  'a[href]',
+  'button',
+  'input',
+  'select',
+  'textarea',
+  'label',
+  'summary',
+  '[contenteditable]:not([contenteditable="false"])',
+  '[role="button"]',
+  '[role="link"]',
+].join(',');
+
+export function landsOnControl(event) {
+  return event.composedPath().some((node) => node instanceof Element && node.matches(CONTROL_SELECTOR));
+}
+
+// Inputs that take no typed text: a key pressed while a slider, a check box
+// or a radio button has the focus is still a reading key.
+const UNTYPED_INPUT_TYPES = new Set([
+  'button',
+  'checkbox',
+  'color',
+  'file',
+  'image',
+  'radio',
+  'range',
+  'reset',
+  'submit',
+]);
+
+export function typesIntoField(event) {
+  const { target } = event;
+  if (!(target instanceof HTMLElement)) return false;
+  if (target.isContentEditable) return true;
+  if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
+  return target instanceof HTMLInputElement && !UNTYPED_INPUT_TYPES.has(target.type);
 }

@@ -19,6 +19,8 @@
 //   setCacheBudget(mb)                           page cache
 //   assignCapturedKey({key, ctrl}), endKeyCapture()
 //                                                menus (key assignment page)
+//   answerResume(choice)                         resume dialog ("continue",
+//                                                "restart" or "cancel")
 //
 // Closing the enclosed texts goes back from a text to their list first.
 
@@ -59,6 +61,7 @@ export const ACTION_NAMES = Object.freeze([
   'setCacheBudget',
   'assignCapturedKey',
   'endKeyCapture',
+  'answerResume',
 ]);
 
 // The names of `table` must be exactly `expected`: a missing or unknown name

@@ -3,7 +3,8 @@
 //
 // Dispatches: pageChanged. Actions: openPath (volume moves). Does the actions
 // goToPage, stepPage, stepView and moveVolume; the opener places a new book
-// with enterBook and resumeAt, the text reader's pagination sets the count.
+// with enterBook and resumeAt, the text reader's pagination sets the count
+// and the page that keeps the reader's place.
 import * as api from '../bridge/api.js';
 import { pageStep, viewStep } from '../state/page_steps.js';
 
@@ -89,10 +90,14 @@ export function createNavigation({ state, bus, actions }) {
   // The page where reading resumes, which is saved already.
   const resumeAt = (index) => showPage(index, { save: false });
 
-  // A new count (a text book's pagination); the page stays within it.
-  function setPageCount(count) {
+  // A new count (a text book's pagination) and the page that holds the
+  // reader's place in it, by default the same page; the page stays within the
+  // count, and a page moved to keep the place is saved.
+  function setPageCount(count, index = state.pageIndex) {
+    const moved = index !== state.pageIndex;
     state.pageCount = count;
-    if (state.pageIndex > count - 1) state.pageIndex = count - 1;
+    state.pageIndex = Math.min(count - 1, Math.max(0, index));
+    if (moved) schedulePositionSave();
   }
 
   return {

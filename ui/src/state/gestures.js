@@ -26,29 +26,39 @@ const only = (effect) => ({ prevent: false, effect });
 const action = (id) => ({ prevent: true, effect: 'action', action: id });
 
 // The first step of the handling order that applies to a key press:
-// { prevent, effect, action }. Effects: null (nothing), "assign" and
-// "endCapture" (the key assignment page's wait), "closeHelp", "closeKeybind",
+// { prevent, effect, action }. `press` holds key and ctrlKey, whether it was
+// typed into a text field (inTextField) and whether a dropdown menu is open
+// (menuOpen). Effects: null (nothing), "assign" and "endCapture" (the key
+// assignment page's wait), "cancelResume", "closeHelp", "closeKeybind",
 // "closeAbout", "stepBackTexts", "closeGrid", "closeBookmarkPanel",
 // "closeDropdowns", and "action" with the action id to run.
-export function routeKeyDown(ui, event, keymap) {
-  const escape = event.key === 'Escape';
+export function routeKeyDown(ui, press, keymap) {
+  const escape = press.key === 'Escape';
   if (ui.captureAction !== null) {
-    if (MODIFIER_KEYS.has(event.key)) return { prevent: true, effect: null };
+    if (MODIFIER_KEYS.has(press.key)) return { prevent: true, effect: null };
     return { prevent: true, effect: escape ? 'endCapture' : 'assign' };
   }
+  // What is typed into a field is the field's; Escape still closes around it.
+  if (press.inTextField && !escape) return NOTHING;
+  // The resume question: Enter is its focused button's, Escape cancels it
+  // unless a menu opened over it is closed first.
+  if (ui.resumeOpen) {
+    if (press.key === 'Enter') return NOTHING;
+    if (escape && !press.menuOpen) return only('cancelResume');
+  }
   if (ui.helpOpen) {
-    return escape || matchesBinding(event, keymap.toggleHelp) ? only('closeHelp') : NOTHING;
+    return escape || matchesBinding(press, keymap.toggleHelp) ? only('closeHelp') : NOTHING;
   }
   if (ui.keybindOpen) return escape ? only('closeKeybind') : NOTHING;
   if (ui.aboutOpen) return escape ? only('closeAbout') : NOTHING;
   if (ui.textsOpen) return escape ? only('stepBackTexts') : NOTHING;
   for (const id of ['toggleHelp', 'toggleGrid', 'bookmarksList']) {
-    if (matchesBinding(event, keymap[id])) return action(id);
+    if (matchesBinding(press, keymap[id])) return action(id);
   }
   if (ui.gridOpen) return escape ? only('closeGrid') : NOTHING;
   if (ui.bookmarkPanelOpen) return escape ? only('closeBookmarkPanel') : NOTHING;
   if (escape) return only('closeDropdowns');
-  const id = READING_ACTIONS.find((candidate) => matchesBinding(event, keymap[candidate]));
+  const id = READING_ACTIONS.find((candidate) => matchesBinding(press, keymap[candidate]));
   return id === undefined ? NOTHING : action(id);
 }
 

@@ -13,6 +13,7 @@
 //   gridOpen                                        components/thumb_grid.js
 //   bookmarkPanelOpen                               components/bookmark_panel.js
 //   shelfOpen                                       components/shelf_strip.js
+//   resumeOpen                                      components/resume_dialog.js
 export const state = {
   bookKind: 'archive',
   pageCount: 0,
@@ -35,6 +36,7 @@ export const state = {
   gridOpen: false,
   bookmarkPanelOpen: false,
   shelfOpen: false,
+  resumeOpen: false,
   helpOpen: false,
   keybindOpen: false,
   aboutOpen: false,
