@@ -96,22 +96,22 @@ export function createShelfStrip({ state, bus, actions, thumbnails }) {
 
   // Resolves to false when another book was opened meanwhile: its cover
   // would not be this book's.
-  async function addOpenBook(anchor, generation) {
-    const thumb = await thumbnails.recordThumbnail(state.pageIndex);
+  async function addOpenBook(anchor, pageIndex, generation) {
+    const thumb = await thumbnails.recordThumbnail(pageIndex);
     if (state.openGeneration !== generation) return false;
-    await api.addToShelf(anchor, state.pageIndex, thumb);
+    await api.addToShelf(anchor, pageIndex, thumb);
     return true;
   }
 
   async function addOrRemoveOpenBook() {
-    const { anchor, openGeneration } = state;
+    const { anchor, pageIndex, openGeneration } = state;
     if (anchor === null || state.pageCount === 0) return;
     let failure = '本棚に追加できませんでした';
     try {
       if (await api.isInShelf(anchor)) {
         failure = '本棚から外せませんでした';
         await api.removeFromShelf(anchor);
-      } else if (!(await addOpenBook(anchor, openGeneration))) {
+      } else if (!(await addOpenBook(anchor, pageIndex, openGeneration))) {
         return;
       }
       await loadShelf();
