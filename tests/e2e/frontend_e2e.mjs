@@ -54,13 +54,17 @@ async function startScreenAndOpening(session) {
   const { page, testApi, ipc } = s;
   await page.goto(s.url);
   await page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン 1'));
-  // The start screen: the hint, no page, the bar invisible and not clickable.
+  // The start screen: the hint, no page, the bar invisible and its controls
+  // not clickable.
   assert.equal(await page.title(), 'Korvelanth');
   assert.equal(await visible(page, 'hint'), true);
   assert.equal(await visible(page, 'page'), false);
   assert.equal(await visible(page, 'bar'), false);
   assert.equal(await visible(page, 'resume-dialog'), false);
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('bar')).pointerEvents), 'none');
+  assert.deepEqual(
+    await page.$$eval('#bar > *', (controls) => [...new Set(controls.map((c) => getComputedStyle(c).pointerEvents))]),
+    ['none'],
+  );
   assert.equal(await page.locator('#seek').isDisabled(), true);
   await page.screenshot({ path: join(shots, 'start.png') });
 
