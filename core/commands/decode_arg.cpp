@@ -1,5 +1,7 @@
 #include "core/commands/decode_arg.h"
 
+#include "core/base/base64_text.h"
+
 namespace kv {
 
 namespace {
@@ -35,6 +37,44 @@ Result<T> decode_required(const CommandCall& call, std::string_view key, Reader 
   return value;
 }
 
+// Null or absent is none.
+template <typename T, typename Reader>
+Result<std::optional<T>> decode_optional(const CommandCall& call, std::string_view key,
+                                         Reader read) {
+  auto member = find_member(call, key);
+  if (!member) return std::move(member).take_error();
+  if (*member == nullptr || (*member)->is_null()) return std::optional<T>();
+  Result<T> value = read(**member);
+  if (!value) return Err(invalid_args(call, key, value.error()));
+  return std::optional<T>(std::move(value).value());
+}
+
+constexpr std::string_view kThumbnailExpected = "a Base64 JPEG thumbnail";
+
+std::string invalid_thumbnail(const std::string& found) {
+  return "invalid value: " + found + ", expected " + std::string(kThumbnailExpected);
+}
+
+// The size is known from the text's length, so an oversized one is refused
+// before anything is decoded.
+Result<CheckedThumbnail> read_thumbnail(const Json& value) {
+  if (!value.is_string()) return Err(invalid_type(value, kThumbnailExpected));
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.empty()) return Err(invalid_thumbnail("an empty string"));
+  auto size = base64_decoded_size(text);
+  if (!size) return Err(invalid_thumbnail(size.error()));
+  if (*size > kMaxGivenThumbnailBytes) {
+    return Err("invalid length: " + std::to_string(*size) +
+               " bytes, expected a thumbnail of at most " +
+               std::to_string(kMaxGivenThumbnailBytes) + " bytes");
+  }
+  auto bytes = decode_base64(text);
+  if (!bytes) return Err(invalid_thumbnail(bytes.error()));
+  auto thumbnail = check_thumbnail(std::move(bytes).value());
+  if (!thumbnail) return Err(invalid_thumbnail(thumbnail.error()));
+  return thumbnail;
+}
+
 }  // namespace
 
 template <>
@@ -59,17 +99,17 @@ Result<bool> decode_arg(const CommandCall& call, std::string_view key) {
 
 template <>
 Result<std::optional<std::string>> decode_arg(const CommandCall& call, std::string_view key) {
-  auto member = find_member(call, key);
-  if (!member) return std::move(member).take_error();
-  if (*member == nullptr || (*member)->is_null()) return std::optional<std::string>();
-  auto text = read_json_string(**member);
-  if (!text) return Err(invalid_args(call, key, text.error()));
-  return std::optional<std::string>(std::move(*text));
+  return decode_optional<std::string>(call, key, read_json_string);
 }
 
 template <>
 Result<ResizeSettings> decode_arg(const CommandCall& call, std::string_view key) {
   return decode_required<ResizeSettings>(call, key, read_resize_settings);
+}
+
+template <>
+Result<std::optional<CheckedThumbnail>> decode_arg(const CommandCall& call, std::string_view key) {
+  return decode_optional<CheckedThumbnail>(call, key, read_thumbnail);
 }
 
 }  // namespace kv

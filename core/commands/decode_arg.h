@@ -1,6 +1,7 @@
 // Argument decoding. Each argument has a fixed key and kind; the kind is the
 // decoded C++ type: std::string, std::uint64_t, std::uint32_t, bool,
-// std::optional<std::string> (null or absent is none) or ResizeSettings.
+// std::optional<std::string> (null or absent is none), ResizeSettings or
+// std::optional<CheckedThumbnail> (a Base64 JPEG; null or absent is none).
 // Failures read "invalid args `KEY` for command `NAME`: REASON".
 #pragma once
 
@@ -14,6 +15,7 @@
 
 #include "core/base/result.h"
 #include "core/commands/command_call.h"
+#include "core/imaging/thumbnail_check.h"
 #include "core/records/resize_settings.h"
 
 namespace kv {
@@ -33,6 +35,8 @@ template <>
 Result<std::optional<std::string>> decode_arg(const CommandCall& call, std::string_view key);
 template <>
 Result<ResizeSettings> decode_arg(const CommandCall& call, std::string_view key);
+template <>
+Result<std::optional<CheckedThumbnail>> decode_arg(const CommandCall& call, std::string_view key);
 
 // Decodes the arguments in order and stops at the first failure, so later
 // arguments are never examined.

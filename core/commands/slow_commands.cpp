@@ -22,6 +22,8 @@ namespace {
 using Text = std::string;
 using U64 = std::uint64_t;
 using U32 = std::uint32_t;
+// A thumbnail the front end made, or none: the page's own then.
+using Thumb = std::optional<CheckedThumbnail>;
 
 CommandReply open_result_reply(const OpenResult& result) {
   return CommandReply::json(open_result_json(result));
@@ -133,20 +135,22 @@ CommandReply cmd_read_archive_text(const CommandCall& call) {
 }
 
 CommandReply cmd_add_bookmark(const CommandCall& call) {
-  return with_args<Text, U64>(call, {"anchor", "page"}, [](const Text& anchor, U64 page) {
-    return reply_with(add_bookmark_task(anchor, page), [](const BookmarkView& bookmark) {
-      JsonWriter writer;
-      write_bookmark_view(writer, bookmark);
-      return json_reply(std::move(writer));
-    });
-  });
+  return with_args<Text, U64, Thumb>(
+      call, {"anchor", "page", "thumb"}, [](const Text& anchor, U64 page, const Thumb& thumb) {
+        return reply_with(add_bookmark_task(anchor, page, thumb), [](const BookmarkView& bookmark) {
+          JsonWriter writer;
+          write_bookmark_view(writer, bookmark);
+          return json_reply(std::move(writer));
+        });
+      });
 }
 
 CommandReply cmd_add_to_shelf(const CommandCall& call) {
-  return with_args<Text, U64>(call, {"anchor", "page"}, [](const Text& anchor, U64 page) {
-    const Status added = add_to_shelf_task(anchor, page);
-    return added ? null_reply() : CommandReply::error(added.error());
-  });
+  return with_args<Text, U64, Thumb>(
+      call, {"anchor", "page", "thumb"}, [](const Text& anchor, U64 page, const Thumb& thumb) {
+        const Status added = add_to_shelf_task(anchor, page, thumb);
+        return added ? null_reply() : CommandReply::error(added.error());
+      });
 }
 
 }  // namespace kv

@@ -21,7 +21,9 @@ std::string base64_text(const Bytes& bytes) {
   return text.get();
 }
 
-Result<std::string> page_thumbnail_base64(std::uint64_t index) {
+Result<std::string> thumbnail_base64(std::uint64_t index,
+                                     const std::optional<CheckedThumbnail>& given) {
+  if (given) return base64_text(given->jpeg());
   auto thumbnail = page_thumbnail(index);
   if (!thumbnail) return std::move(thumbnail).take_error();
   return base64_text(**thumbnail);
@@ -36,16 +38,18 @@ std::uint64_t seconds_since_1970_now() {
 
 }  // namespace
 
-Status add_to_shelf_task(const std::string& anchor, std::uint64_t page) {
-  auto thumbnail = page_thumbnail_base64(page);
+Status add_to_shelf_task(const std::string& anchor, std::uint64_t page,
+                         const std::optional<CheckedThumbnail>& given) {
+  auto thumbnail = thumbnail_base64(page, given);
   if (!thumbnail) return std::move(thumbnail).take_error();
   shelf_store().add_to_shelf(anchor, anchor_file_name(anchor), *thumbnail,
                              seconds_since_1970_now());
   return {};
 }
 
-Result<BookmarkView> add_bookmark_task(const std::string& anchor, std::uint64_t page) {
-  auto thumbnail = page_thumbnail_base64(page);
+Result<BookmarkView> add_bookmark_task(const std::string& anchor, std::uint64_t page,
+                                       const std::optional<CheckedThumbnail>& given) {
+  auto thumbnail = thumbnail_base64(page, given);
   if (!thumbnail) return std::move(thumbnail).take_error();
   return bookmark_store().add_bookmark({0, anchor, page, anchor_file_name(anchor),
                                         anchor_file_size(anchor).value_or(0),

@@ -100,9 +100,9 @@ async function shelfStrip(s, gone) {
   assert.deepEqual(
     s.ipc.filter((c) => c.name === 'add_to_shelf').map((c) => c.args),
     [
-      { anchor: gone, page: 0 },
-      { anchor: book(MARKUP), page: 0 },
-      { anchor: book('book.cbz'), page: 0 },
+      { anchor: gone, page: 0, thumb: null },
+      { anchor: book(MARKUP), page: 0, thumb: null },
+      { anchor: book('book.cbz'), page: 0, thumb: null },
     ],
   );
 
@@ -711,6 +711,156 @@ async function bookmarkScopes({ session }) {
   await s.close();
 }
 
+const covers = (name) => join(fixtures, 'covers', name);
+// The colour of page `index` of fixture book number `bookNo`.
+const pageColour = (bookNo, index) => [(index * 37 + 20) % 256, (index * 91 + 40) % 256, 60 + bookNo * 60];
+
+// The colour at (fx, fy), fractions of its size, of the picture an <img> shows.
+const imageColour = (page, selector, fx = 0.5, fy = 0.5) =>
+  page.$eval(
+    selector,
+    async (image, [x, y]) => {
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const at = context.getImageData(Math.floor(image.naturalWidth * x), Math.floor(image.naturalHeight * y), 1, 1);
+      return Array.from(at.data.slice(0, 3));
+    },
+    [fx, fy],
+  );
+
+// JPEG keeps a solid colour within a few steps.
+const near = (actual, expected) => actual.length === 3 && actual.every((c, i) => Math.abs(c - expected[i]) <= 12);
+
+function assertColour(actual, expected, what) {
+  assert.ok(near(actual, expected), `${what}: ${actual} is not ${expected}`);
+}
+
+const messages = async (s) => (await s.testApi('calls')).filter((c) => c.facility === 'message').map((c) => c.args.message);
+
+// Drops a text book; resolves to its page count once it is laid out.
+async function dropText(s, path) {
+  const read = s.page.waitForResponse((r) => r.url().endsWith('/ipc/read_text_file'));
+  await s.testApi('event', { type: 'drop', paths: [path], position: { x: 1, y: 1 } });
+  await read;
+  await s.page.waitForFunction(
+    () =>
+      !document.getElementById('textview').classList.contains('hidden') &&
+      /^1 \/ \d+$/.test(document.getElementById('counter').textContent),
+  );
+  // The layout settles a frame after the text is shown.
+  await s.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const pageCount = Number((await s.page.locator('#counter').textContent()).split(' / ')[1]);
+  assert.ok(pageCount >= 3, `the text has ${pageCount} pages`);
+  return pageCount;
+}
+
+// A bookmark and a shelf item show the page of their own book: a PDF's pages
+// as the front end renders them, with or without an archive opened before;
+// a text book's shelf item its drawn cover. A failed add is told.
+async function coversOfTheOpenBook({ session }) {
+  const s = await session('covers');
+  const { page } = s;
+  await start(s);
+  const marked = () => page.evaluate(() => document.getElementById('bookmark-btn').classList.contains('marked'));
+  const cellImage = (name) => `.bm-cell:has(.bm-name:text-is("${name}")) img`;
+
+  // B on PDF page `number` once it is shown; its bookmark has its picture.
+  async function markAndCompare(number) {
+    // Until the page is drawn its image may have no picture to read.
+    const showsPage = async () => near((await imageColour(page, '#page').catch(() => null)) ?? [], pageColour(3, number - 1));
+    await until(page, showsPage, `PDF page ${number}`);
+    await until(page, async () => !(await marked()), `the unmarked page ${number}`);
+    const shown = await imageColour(page, '#page');
+    await page.keyboard.press('b');
+    await until(page, marked, `the mark of PDF page ${number}`);
+    await page.keyboard.press('Control+b');
+    const cell = cellImage(`book.pdf\u3000${number}ページ`);
+    await page.waitForSelector(cell);
+    assertColour(await imageColour(page, cell), shown, `the bookmark of PDF page ${number}`);
+    await press(page, '#bookmarks-close');
+  }
+
+  // No archive opened yet: the PDF's page 1 is marked with its own picture.
+  await drop(s, covers('book.pdf'), '1 / 3');
+  await markAndCompare(1);
+
+  // After an archive: the PDF's page 2, not the archive's, on both records.
+  await drop(s, join(library, 'series', 'vol1.cbz'), '1 / 2');
+  await drop(s, covers('book.pdf'), '1 / 3');
+  await seekTo(page, 1);
+  await waitForCounter(page, '2 / 3');
+  await markAndCompare(2);
+  await press(page, '#shelf-btn');
+  await page.waitForSelector('#shelf-scroll .shelf-empty');
+  await press(page, '#shelf-add-btn');
+  const shelfCover = (path) => `.shelf-item[title="${path}"] img`;
+  await page.waitForSelector(shelfCover(covers('book.pdf')));
+  assertColour(await imageColour(page, shelfCover(covers('book.pdf'))), pageColour(3, 1), 'the shelf cover of the PDF');
+
+  // A text book: a cover drawn for it, of the thumbnail box's height.
+  await dropText(s, covers('物語.txt'));
+  await until(page, async () => !(await page.locator('#shelf-add-btn').isDisabled()) && (await page.locator('#shelf-add-btn').textContent()) === 'この本を追加', 'the add button of the text');
+  await press(page, '#shelf-add-btn');
+  await page.waitForSelector(shelfCover(covers('物語.txt')));
+  const textCover = shelfCover(covers('物語.txt'));
+  assert.deepEqual(await page.$eval(textCover, (i) => [i.naturalWidth, i.naturalHeight]), [256, 360]);
+  assertColour(await imageColour(page, textCover, 0.95, 0.5), [244, 239, 227], 'the paper of the text cover');
+  assert.deepEqual((await texts(page, '.shelf-name')).sort(), ['book.pdf', '物語.txt']);
+  await page.locator('.shelf-item').first().hover();
+  await page.screenshot({ path: join(shots, 'shelf-covers.png') });
+  await press(page, '#shelf-close');
+
+  // Each add of these books brought its own thumbnail; nothing failed.
+  const adds = s.ipc.filter((c) => c.name === 'add_bookmark' || c.name === 'add_to_shelf');
+  assert.equal(adds.length, 4);
+  assert.ok(adds.every((c) => typeof c.args.thumb === 'string' && c.args.thumb.startsWith('/9j/')), 'JPEG thumbnails');
+  assert.deepEqual(await messages(s), []);
+
+  // A refused add says so and leaves the button unlit.
+  await page.route('**/ipc/add_bookmark', (route) => route.fulfill({ status: 400, contentType: 'text/plain; charset=utf-8', body: 'ディスクがいっぱいです' }));
+  await page.keyboard.press('b');
+  await until(page, async () => (await messages(s)).length === 1, 'the message');
+  assert.deepEqual(await messages(s), ['しおりを挟めませんでした: ディスクがいっぱいです']);
+  assert.equal(await marked(), false);
+  await page.unroute('**/ipc/add_bookmark');
+  await s.close();
+}
+
+// A text book's grid: its pages as numbered cells, no thumbnail asked for, a
+// click going to the page. A PDF's grid still shows its pages.
+async function textBookGrid({ session }) {
+  const s = await session('text-grid');
+  const { page } = s;
+  await start(s);
+  const thumbnailRequests = () => s.ipc.filter((c) => c.name === 'get_thumbnail').length;
+
+  const pageCount = await dropText(s, covers('物語.txt'));
+  await page.keyboard.press('a');
+  assert.equal(await isHidden(page, 'grid'), false);
+  assert.deepEqual(await texts(page, '#grid-scroll .cell .no'), Array.from({ length: pageCount }, (_, i) => String(i + 1)));
+  // Two frames give the grid the chance to start loads, were there any.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.equal(await page.locator('#grid-scroll .cell img').count(), 0);
+  assert.equal(await page.locator('#grid-scroll .cell.loading').count(), 0);
+  assert.equal(await page.locator('#grid-scroll .cell.current .no').textContent(), '1');
+  await page.screenshot({ path: join(shots, 'grid-text.png') });
+
+  await page.locator('.cell[data-idx="2"] .no').click();
+  await waitForCounter(page, `3 / ${pageCount}`);
+  assert.equal(await isHidden(page, 'grid'), true);
+  assert.equal(thumbnailRequests(), 0);
+
+  // The PDF grid: pdf.js draws the thumbnails, the core is asked for none.
+  await drop(s, covers('book.pdf'), '1 / 3');
+  await page.keyboard.press('a');
+  await until(page, async () => (await page.locator('#grid-scroll .cell img').count()) === 3, 'the PDF thumbnails');
+  assertColour(await imageColour(page, '.cell[data-idx="2"] img'), pageColour(3, 2), 'the PDF thumbnail of page 3');
+  assert.equal(thumbnailRequests(), 0);
+  await s.close();
+}
+
 runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   mkdirSync(shots, { recursive: true });
   await shelfAndBookmarks(run);
@@ -720,4 +870,6 @@ runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   await gridKeepsItsLayout(run);
   await navigatorOverWhite(run);
   await bookmarkScopes(run);
+  await coversOfTheOpenBook(run);
+  await textBookGrid(run);
 });

@@ -128,8 +128,8 @@ export function start() {
   const opener = createOpener({ state, bus, cache, pdf, navigation });
 
   // In the order in which they hear of an opened book.
-  createShelfStrip({ state, bus, actions });
-  const bookmarks = createBookmarkPanel({ state, bus, actions });
+  createShelfStrip({ state, bus, actions, thumbnails: source });
+  const bookmarks = createBookmarkPanel({ state, bus, actions, thumbnails: source });
   const tree = createFolderTree({ state, storage, bus, actions });
   createBottomBar({ state, elements, bus, actions });
   const grid = createThumbGrid({ state, bus, actions, thumbnails: source });

@@ -4,10 +4,12 @@ import { readFileSync } from 'node:fs';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const sent = [];
+const sentArgs = [];
 let answer = () => Promise.resolve(null);
 vi.mock('../src/bridge/shell.js', () => ({
   invoke: (name, args) => {
     sent.push({ name, keys: Object.keys(args).sort() });
+    sentArgs.push(args);
     return answer();
   },
 }));
@@ -36,6 +38,7 @@ function coreCommands() {
 describe('api', () => {
   beforeEach(() => {
     sent.length = 0;
+    sentArgs.length = 0;
     answer = () => Promise.resolve(null);
   });
 
@@ -45,6 +48,19 @@ describe('api', () => {
     const expected = coreCommands();
     expect(sent.map((s) => s.name).sort()).toEqual([...expected.keys()].sort());
     for (const { name, keys } of sent) expect(keys, name).toEqual(expected.get(name));
+  });
+
+  it.each([
+    ['addToShelf', 'add_to_shelf'],
+    ['addBookmark', 'add_bookmark'],
+  ])('%s hands its thumbnail over, null when there is none', async (name, command) => {
+    await api[name]('/b/p.pdf', 1, '/9j/2Q==');
+    await api[name]('/b/a.cbz', 0);
+    expect(sent.map((s) => s.name)).toEqual([command, command]);
+    expect(sentArgs).toEqual([
+      { anchor: '/b/p.pdf', page: 1, thumb: '/9j/2Q==' },
+      { anchor: '/b/a.cbz', page: 0, thumb: null },
+    ]);
   });
 
   it.each([

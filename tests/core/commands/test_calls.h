@@ -1,6 +1,8 @@
 // Builds command calls for tests and captures their replies.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/commands/command_call.h"
+#include "core/commands/dispatch.h"
 
 namespace kv::testing {
 
@@ -48,6 +51,13 @@ class ReplyLog {
 
 inline CommandCall make_call(std::string name, const std::string& json_args, ReplyChannel reply) {
   return CommandCall{std::move(name), Json::parse(json_args), std::move(reply)};
+}
+
+// Runs command `name` through the dispatcher and waits for its reply.
+inline CommandReply dispatched(const std::string& name, const Json& args) {
+  ReplyLog log;
+  EXPECT_TRUE(invoke_handler(make_call(name, args.dump(), log.channel()))) << name;
+  return log.wait_for(1)[0].reply;
 }
 
 }  // namespace kv::testing

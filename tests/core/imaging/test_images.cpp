@@ -102,6 +102,13 @@ Bytes solid_bmp(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::
   return bmp;
 }
 
+std::string base64_of(const Bytes& bytes) {
+  gchar* text = g_base64_encode(bytes.data(), bytes.size());
+  std::string copy(text);
+  g_free(text);
+  return copy;
+}
+
 RgbImage decode_for_test(const Bytes& image) {
   ensure_vips();
   VImage decoded = VImage::new_from_buffer(image.data(), image.size(), "");

@@ -29,6 +29,10 @@ Bytes solid_bmp(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::
 // The CRC-32 that PNG chunks carry.
 std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size);
 
+// Standard padded Base64, as the records keep thumbnails and the add
+// commands take them.
+std::string base64_of(const Bytes& bytes);
+
 // Decodes image bytes (a JPEG the code made) to RGB for checks.
 RgbImage decode_for_test(const Bytes& image);
 

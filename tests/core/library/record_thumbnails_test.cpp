@@ -1,8 +1,10 @@
 // Adding to the shelf and the bookmarks through the dispatcher: the page's
-// thumbnail is what they keep, as Base64 text.
+// thumbnail, or the one the front end gives, is what they keep, as Base64
+// text.
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -88,6 +90,44 @@ TEST(RecordThumbnails, AddingKeepsThePageThumbnail) {
   EXPECT_EQ(from_base64(shelf[0]["thumbBase64"]), thumbnail_of(0));
   EXPECT_EQ(json_of("is_in_shelf", {{"anchor", book}}), true);
   EXPECT_EQ(json_of("is_in_shelf", {{"anchor", book + "/"}}), false);
+}
+
+TEST(RecordThumbnails, AGivenThumbnailIsKeptInsteadOfTheOpenBooksPage) {
+  RecordFolder folder;
+  const auto& tree = folder.tree();
+  tree.dir("images");
+  const Bytes page = testing::gradient_image(100, 50, 3, ".png");
+  tree.file("images/1.png", std::string(page.begin(), page.end()));
+  ASSERT_EQ(
+      json_of("open_folder",
+              {{"path", tree.path("images")}, {"recursive", false}, {"reset", true}})["count"],
+      1);
+  // A PDF read beside the open folder book hands its own page over.
+  const std::string pdf = tree.path("book.pdf");
+  const std::string given = testing::base64_of(testing::gradient_image(30, 40, 3, ".jpg"));
+
+  const Json bookmark = json_of("add_bookmark", {{"anchor", pdf}, {"page", 0}, {"thumb", given}});
+  EXPECT_EQ(bookmark["thumbBase64"], given);
+  EXPECT_NE(from_base64(given), thumbnail_of(0));
+  EXPECT_EQ(json_of("add_to_shelf", {{"anchor", pdf}, {"page", 0}, {"thumb", given}}), nullptr);
+  const Json shelf = json_of("list_shelf");
+  const auto item = std::ranges::find(shelf, Json(pdf), [](const Json& i) { return i["anchor"]; });
+  ASSERT_NE(item, shelf.end());
+  EXPECT_EQ((*item)["thumbBase64"], given);
+
+  // A thumbnail that is no JPEG is refused and leaves the records as they are.
+  const std::string png = testing::base64_of(testing::gradient_image(30, 40, 3, ".png"));
+  const std::string bookmarks_before = *read_text(folder.file("bookmarks.json"));
+  const std::string shelf_before = *read_text(folder.file("shelf.json"));
+  for (const char* command : {"add_bookmark", "add_to_shelf"}) {
+    const CommandReply refused = call(command, {{"anchor", pdf}, {"page", 1}, {"thumb", png}});
+    EXPECT_EQ(refused.kind, CommandReply::Kind::kError);
+    EXPECT_EQ(refused.text, std::string("invalid args `thumb` for command `") + command +
+                                "`: invalid value: bytes without a JPEG start-of-image marker, "
+                                "expected a Base64 JPEG thumbnail");
+  }
+  EXPECT_EQ(*read_text(folder.file("bookmarks.json")), bookmarks_before);
+  EXPECT_EQ(*read_text(folder.file("shelf.json")), shelf_before);
 }
 
 }  // namespace

@@ -55,16 +55,21 @@ export const setSettings = (settings) => call('set_settings', { settings });
 export const listShelf = () => call('list_shelf', {});
 /** Whether `anchor` is on the shelf. */
 export const isInShelf = (anchor) => call('is_in_shelf', { anchor });
-/** Puts `anchor` on the shelf with page `page` as its cover. */
-export const addToShelf = (anchor, page) => call('add_to_shelf', { anchor, page });
+/**
+ * Puts `anchor` on the shelf with page `page` as its cover: `thumb` (Base64
+ * JPEG within 360 × 360), or when null the open archive's page thumbnail.
+ */
+export const addToShelf = (anchor, page, thumb = null) =>
+  call('add_to_shelf', { anchor, page, thumb });
 /** Takes `anchor` off the shelf. */
 export const removeFromShelf = (anchor) => call('remove_from_shelf', { anchor });
 /** The bookmarks of `anchor`, or of every book when `anchor` is null. */
 export const listBookmarks = (anchor) => call('list_bookmarks', { anchor });
 /** The id of the bookmark at `anchor`, `page`, or null. */
 export const findBookmark = (anchor, page) => call('find_bookmark', { anchor, page });
-/** Adds a bookmark and returns it. */
-export const addBookmark = (anchor, page) => call('add_bookmark', { anchor, page });
+/** Adds a bookmark and returns it; `thumb` as for addToShelf. */
+export const addBookmark = (anchor, page, thumb = null) =>
+  call('add_bookmark', { anchor, page, thumb });
 /** Removes bookmark `id`. */
 export const removeBookmark = (id) => call('remove_bookmark', { id });
 /** The path the program was started with, or null. */

@@ -3,13 +3,17 @@
 //
 // Hears: bookOpened (the book's marked pages), pageShown (the button).
 // Dispatches: panelOpened, panelClosed ('bookmarks'). Actions: openPath,
-// goToPage. Does the 'bookmarks' panel and toggleBookmark.
+// goToPage. Does the 'bookmarks' panel and toggleBookmark; a failed toggle is
+// told to the user.
 import * as api from '../bridge/api.js';
+import { toCoreError } from '../bridge/errors.js';
 import './bookmark_panel.css';
 
 const THUMB_PREFIX = 'data:image/jpeg;base64,';
 
-export function createBookmarkPanel({ state, bus, actions }) {
+// `thumbnails.recordThumbnail(index)` resolves to the thumbnail the core
+// keeps, or null when it takes the page's thumbnail itself.
+export function createBookmarkPanel({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
   const panel = byId('bookmarks');
   const cells = byId('bookmarks-scroll');
@@ -135,24 +139,36 @@ export function createBookmarkPanel({ state, bus, actions }) {
     afterDeletion();
   }
 
+  // Resolves to false when another book was opened meanwhile: the
+  // thumbnail would not be this book's page.
+  async function addBookmark(anchor, pageIndex, generation) {
+    const thumb = await thumbnails.recordThumbnail(pageIndex);
+    if (state.openGeneration !== generation) return false;
+    await api.addBookmark(anchor, pageIndex, thumb);
+    return true;
+  }
+
   async function toggleBookmark() {
-    const { anchor, pageIndex } = state;
+    const { anchor, pageIndex, openGeneration } = state;
     if (anchor === null || state.pageCount === 0) return;
     // The set of this book: a reload meanwhile replaces it and stays as it is.
     const { pages } = bookmarkedPages;
+    let failure = 'しおりを挟めませんでした';
     try {
       const id = await api.findBookmark(anchor, pageIndex);
       if (id !== null) {
+        failure = 'しおりを外せませんでした';
         await api.removeBookmark(id);
         pages.delete(pageIndex);
-      } else {
-        await api.addBookmark(anchor, pageIndex);
+      } else if (await addBookmark(anchor, pageIndex, openGeneration)) {
         pages.add(pageIndex);
+      } else {
+        return;
       }
       if (state.bookmarkPanelOpen) await loadBookmarkList();
       updateBookmarkButton();
     } catch (error) {
-      console.error('しおり操作に失敗:', error);
+      alert(`${failure}: ${toCoreError(error).message}`);
     }
   }
 

@@ -2,15 +2,19 @@
 // puts the open book on the shelf or takes it off.
 //
 // Hears: bookOpened (the button, while the strip is open). Dispatches:
-// panelOpened, panelClosed ('shelf'). Actions: openPath.
+// panelOpened, panelClosed ('shelf'). Actions: openPath. A failed add or
+// removal is told to the user.
 import * as api from '../bridge/api.js';
+import { toCoreError } from '../bridge/errors.js';
 import './shelf_strip.css';
 
 const COVER_PREFIX = 'data:image/jpeg;base64,';
 const ADD_TEXT = 'この本を追加';
 const REMOVE_TEXT = 'この本を本棚から外す';
 
-export function createShelfStrip({ state, bus, actions }) {
+// `thumbnails.recordThumbnail(index)` resolves to the cover the core keeps,
+// or null when it takes the page's thumbnail itself.
+export function createShelfStrip({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
   const strip = byId('shelf');
   const row = byId('shelf-scroll');
@@ -90,16 +94,30 @@ export function createShelfStrip({ state, bus, actions }) {
     row.replaceChildren(...books.map(shelfItem));
   }
 
+  // Resolves to false when another book was opened meanwhile: its cover
+  // would not be this book's.
+  async function addOpenBook(anchor, pageIndex, generation) {
+    const thumb = await thumbnails.recordThumbnail(pageIndex);
+    if (state.openGeneration !== generation) return false;
+    await api.addToShelf(anchor, pageIndex, thumb);
+    return true;
+  }
+
   async function addOrRemoveOpenBook() {
-    const { anchor } = state;
+    const { anchor, pageIndex, openGeneration } = state;
     if (anchor === null || state.pageCount === 0) return;
+    let failure = '本棚に追加できませんでした';
     try {
-      if (await api.isInShelf(anchor)) await api.removeFromShelf(anchor);
-      else await api.addToShelf(anchor, state.pageIndex);
+      if (await api.isInShelf(anchor)) {
+        failure = '本棚から外せませんでした';
+        await api.removeFromShelf(anchor);
+      } else if (!(await addOpenBook(anchor, pageIndex, openGeneration))) {
+        return;
+      }
       await loadShelf();
       refreshShelfButton();
     } catch (error) {
-      console.error('本棚の更新に失敗:', error);
+      alert(`${failure}: ${toCoreError(error).message}`);
     }
   }
 

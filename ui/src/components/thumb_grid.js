@@ -1,6 +1,7 @@
 // The thumbnail grid overlay: a numbered cell for every page at once, each
 // thumbnail loaded only once its cell comes near the visible area, never more
-// than four loads at a time, and a click on a cell jumps to its page.
+// than four loads at a time, and a click on a cell jumps to its page. A book
+// whose pages have no thumbnails (a text book) gets its numbered cells alone.
 //
 // Hears: bookOpened (closes the grid). Dispatches: panelOpened, panelClosed
 // ('grid'). Actions: goToPage. Does the 'grid' panel and stepThumbSize.
@@ -10,7 +11,8 @@ import './thumb_grid.css';
 const LOADS_AT_ONCE = 4;
 const NEAR_MARGIN = '300px';
 
-// `thumbnails.thumbnailBlob(index)` resolves to a page's thumbnail.
+// `thumbnails.thumbnailBlob(index)` resolves to a page's thumbnail;
+// `thumbnails.hasThumbnails()` tells whether the open book's pages have any.
 export function createThumbGrid({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
   const grid = byId('grid');
@@ -58,9 +60,10 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     }
   }
 
-  function gridCell(index) {
+  function gridCell(index, withThumbnail) {
     const cell = document.createElement('div');
-    cell.className = index === state.pageIndex ? 'cell loading current' : 'cell loading';
+    cell.className = withThumbnail ? 'cell loading' : 'cell numbered';
+    cell.classList.toggle('current', index === state.pageIndex);
     cell.dataset.idx = String(index);
     // The thumbnail's square is there before the thumbnail, so that a cell
     // keeps its size as it loads and the grid does not move.
@@ -69,15 +72,17 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     const number = document.createElement('div');
     number.className = 'no';
     number.textContent = String(index + 1);
-    cell.append(thumb, number);
+    // Without a thumbnail to come, the number stands in the square.
+    if (withThumbnail) {
+      cell.append(thumb, number);
+    } else {
+      thumb.append(number);
+      cell.append(thumb);
+    }
     return cell;
   }
 
-  function buildGrid() {
-    // The menu may open the grid while it is open: its cells go, and their observer.
-    observer?.disconnect();
-    area.replaceChildren();
-    setThumbSize(Number(slider.value));
+  function observeCells(cells) {
     observer = new IntersectionObserver(
       (entries, self) => {
         for (const entry of entries) {
@@ -88,9 +93,21 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       },
       { root: area, rootMargin: NEAR_MARGIN },
     );
-    const cells = Array.from({ length: state.pageCount }, (_, index) => gridCell(index));
-    area.append(...cells);
     for (const cell of cells) observer.observe(cell);
+  }
+
+  function buildGrid() {
+    // The menu may open the grid while it is open: its cells go, and their observer.
+    observer?.disconnect();
+    observer = null;
+    area.replaceChildren();
+    setThumbSize(Number(slider.value));
+    const withThumbnails = thumbnails.hasThumbnails();
+    const cells = Array.from({ length: state.pageCount }, (_, index) =>
+      gridCell(index, withThumbnails),
+    );
+    area.append(...cells);
+    if (withThumbnails) observeCells(cells);
     const current = cells[state.pageIndex];
     requestAnimationFrame(() => current?.scrollIntoView({ block: 'center' }));
   }

@@ -1,9 +1,15 @@
 // Where page images, dimensions and thumbnails of the open book come from:
-// the core for archives and folders, the PDF document for a PDF book.
+// the core for archives and folders, the PDF document for a PDF book. A text
+// book has no page images; its records show a cover drawn here.
 import * as api from '../bridge/api.js';
+import { CoreError } from '../bridge/errors.js';
+import { base64OfBlob } from './blob_base64.js';
+import { baseName, extensionOf } from './paths.js';
+import { textCoverBlob } from './text_cover.js';
 
 export function createPageSource({ state, pdf }) {
   const isPdf = () => state.bookKind === 'pdf';
+  const isText = () => state.bookKind === 'text';
   return {
     // Without a media type: the web view recognises the format from the bytes.
     async pageBlob(index) {
@@ -15,9 +21,23 @@ export function createPageSource({ state, pdf }) {
       const [w, h, animated] = await api.getPageDims(index);
       return { w, h, animated };
     },
+    // Whether the open book's pages have thumbnails (a text book's have none).
+    hasThumbnails: () => !isText(),
     async thumbnailBlob(index) {
+      if (isText()) throw new CoreError('テキストの本にはサムネイルがありません');
       if (isPdf()) return pdf.thumbnailBlob(index);
       return new Blob([await api.getThumbnail(index)]);
+    },
+    // The Base64 JPEG a shelf item or bookmark of page `index` keeps, made
+    // here for the books whose pages the core cannot read (PDF and text), or
+    // null: the core then takes the page's thumbnail itself.
+    async recordThumbnail(index) {
+      if (isPdf()) return base64OfBlob(await pdf.thumbnailBlob(index));
+      if (isText()) {
+        const { anchor } = state;
+        return base64OfBlob(await textCoverBlob(baseName(anchor), extensionOf(anchor)));
+      }
+      return null;
     },
   };
 }
