@@ -42,6 +42,33 @@ TEST(PageBytesCache, InsertsOnlyForTheCurrentGenerationAndOncePerPage) {
   EXPECT_EQ(cache.size(), 1u);  // entries of generation 4 dropped
 }
 
+// The budget counts bytes, not entries: the oldest go first until the
+// newest fits, and a buffer larger than the whole budget is never kept (its
+// reader is served all the same), nor does it push the others out.
+TEST(PageBytesCache, KeepsAtMostItsByteBudget) {
+  PageBytesCache cache(10);
+  const auto page = [](std::size_t size) { return share_bytes(Bytes(size, 1)); };
+  cache.insert(1, 0, page(4), 1);
+  cache.insert(1, 1, page(4), 1);
+  cache.insert(1, 2, page(11), 1);
+  EXPECT_EQ(cache.find(1, 2), nullptr);
+  EXPECT_EQ(cache.size(), 2u);
+  cache.insert(1, 3, page(5), 1);
+  EXPECT_EQ(cache.find(1, 0), nullptr);
+  EXPECT_NE(cache.find(1, 1), nullptr);
+  EXPECT_NE(cache.find(1, 3), nullptr);
+  cache.insert(1, 4, page(10), 1);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_NE(cache.find(1, 4), nullptr);
+  // What other generations held is given back with them.
+  cache.insert(2, 0, page(6), 2);
+  cache.insert(2, 1, page(4), 2);
+  EXPECT_EQ(cache.size(), 2u);
+  cache.clear();
+  cache.insert(2, 2, page(10), 2);
+  EXPECT_EQ(cache.size(), 1u);
+}
+
 TEST(NestedArchiveCache, EvictsTheLeastRecentlyUsed) {
   NestedArchiveCache cache;
   cache.insert(1, "A.zip", share_bytes(Bytes{1}), 1);
