@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "core/sources/book/open_book.h"
 #include "core/sources/book/page_caches.h"
+#include "core/sources/book/page_reads_in_flight.h"
 #include "tests/core/sources/book/book_test_support.h"
 
 namespace kv {
@@ -67,6 +70,42 @@ TEST(PageBytesCache, KeepsAtMostItsByteBudget) {
   cache.clear();
   cache.insert(2, 2, page(10), 2);
   EXPECT_EQ(cache.size(), 1u);
+}
+
+// A reader arriving while the same page of the same book is being read waits
+// for that read and shares its buffer; another page, another generation or a
+// reader after the read ended reads for itself.
+TEST(PageReadsInFlight, OverlappingReadsOfOnePageShareOneRead) {
+  PageReadsInFlight reads;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> runs{0};
+  const SharedBytes page = share_bytes(Bytes{1, 2, 3});
+  const auto slow_read = [&]() -> Result<SharedBytes> {
+    ++runs;
+    released.wait();
+    return page;
+  };
+  std::thread first([&] { EXPECT_EQ(reads.share(1, 0, slow_read).value(), page); });
+  std::thread second([&] {
+    // Held back until the first is reading, so that it must share.
+    while (runs.load() == 0) std::this_thread::yield();
+    EXPECT_EQ(reads.share(1, 0, slow_read).value(), page);
+  });
+  while (reads.waiting() == 0) std::this_thread::yield();
+  const auto own_read = [] { return Result<SharedBytes>(share_bytes(Bytes{9})); };
+  for (const auto& [generation, index] : {std::pair{1, 1}, std::pair{2, 0}}) {
+    auto other = reads.share(generation, index, own_read);
+    ASSERT_TRUE(other.ok());
+    EXPECT_NE(other.value(), page) << generation << " " << index;
+  }
+  release.set_value();
+  first.join();
+  second.join();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(reads.waiting(), 0u);
+  auto after = reads.share(1, 0, own_read);
+  EXPECT_EQ(*after.value(), Bytes{9});
 }
 
 TEST(NestedArchiveCache, EvictsTheLeastRecentlyUsed) {
