@@ -46,9 +46,8 @@ int main(int argc, char** argv) {
   const bool valid = again.ok() && kv::Json::accept(*again);
   const double floor = seconds_since(start);
   std::printf(
-      "size_mib=%zu read_s=%.2f parser_pass_s=%.2f ratio=%.2f growth_mib=%ld loaded=%s "
-      "valid=%s\n",
-      text->size() >> 20, ours, floor, ours / floor, growth, read ? "yes" : "no",
+      "size_mib=%zu read_s=%.2f floor_s=%.2f ratio=%.2f growth_mib=%ld loaded=%s valid=%s\n",
+      again.ok() ? again->size() >> 20 : 0, ours, floor, ours / floor, growth, read ? "yes" : "no",
       valid ? "yes" : "no");
   return 0;
 }
