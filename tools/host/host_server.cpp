@@ -42,10 +42,15 @@ class ConnectionThreads : public httplib::TaskQueue {
   BlockingPool threads_{kMaxConnectionThreads};
 };
 
+// The body goes out from the reply's own buffer, which may be a cached page
+// of a gigabyte: the response holds a reference to it, never a copy.
 void send(httplib::Response& response, const shell::HttpReply& reply) {
   response.status = reply.status;
-  response.set_content(reinterpret_cast<const char*>(reply.body->data()), reply.body->size(),
-                       reply.content_type);
+  response.set_content_provider(
+      reply.body->size(), reply.content_type,
+      [body = reply.body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(reinterpret_cast<const char*>(body->data()) + offset, length);
+      });
   if (!reply.content_security_policy.empty()) {
     response.set_header("Content-Security-Policy", reply.content_security_policy);
   }
