@@ -13,16 +13,16 @@ const THUMBNAIL_BOX = { width: 360, height: 360 };
 const THUMBNAIL_JPEG_QUALITY = 0.8;
 
 let loading = null;
+let sharedWorker = null;
 
-// Resolves to the pdf.js module with its worker source set and the worker
-// every document of the run shares, started at once. The main module and the
-// path of its worker module arrive as two separate imports.
+// Resolves to the pdf.js module with its worker source set. Its main module
+// and the path of its worker module arrive as two separate imports.
 export function loadPdfjs() {
   if (!loading) {
     loading = Promise.all([import('pdfjs-dist/build/pdf.min.mjs'), import('./pdf_worker_path.js')])
       .then(([pdfjs, workerPath]) => {
         pdfjs.GlobalWorkerOptions.workerSrc = workerPath.default;
-        return { pdfjs, worker: new pdfjs.PDFWorker() };
+        return pdfjs;
       })
       .catch((error) => {
         loading = null;
@@ -30,6 +30,14 @@ export function loadPdfjs() {
       });
   }
   return loading;
+}
+
+// pdf.js and the one worker every document of the run shares, started on
+// first use.
+async function pdfjsWithWorker() {
+  const pdfjs = await loadPdfjs();
+  sharedWorker ??= new pdfjs.PDFWorker();
+  return { pdfjs, worker: sharedWorker };
 }
 
 // The scale that fits a page of width × height at scale 1 into the box.
@@ -50,7 +58,7 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
   // Replaces the loaded document with the one in `bytes`; resolves to its
   // page count. A document that fails to load leaves the previous one.
   async function load(bytes) {
-    const { pdfjs, worker } = await loadPdfjs();
+    const { pdfjs, worker } = await pdfjsWithWorker();
     const next = pdfjs.getDocument({
       data: new Uint8Array(bytes),
       worker,
@@ -86,7 +94,7 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
 
   return {
     // Resolves once pdf.js is loaded and its worker started.
-    prepare: () => loadPdfjs().then(() => undefined),
+    prepare: () => pdfjsWithWorker().then(() => undefined),
     load,
     // Page `index` drawn at the size it is shown, as JPEG.
     pageBlob: (index) => render(index, pageScale, PAGE_JPEG_QUALITY),
