@@ -361,7 +361,7 @@ TEST_F(HostServerTest, CommandRepliesAreNeverCompressed) {
   };
   for (const Case& c :
        {Case{"/ipc/get_thumb_progress", 200, R"({"completed":0,"total":0})"},
-        Case{"/ipc/no_such_command", 400, "Command no_such_command not found"},
+        Case{"/ipc/no_such_command", 404, "Command no_such_command not found"},
         Case{"/shell/no_such_facility", 400, "Shell facility no_such_facility not found"}}) {
     SCOPED_TRACE(c.path);
     const Reply reply = exchange(request("POST", c.path, "", header_lines));
