@@ -68,11 +68,20 @@ async function openOnce(work, run, book) {
       { timeout: 120000, polling: 'raf' },
     );
     const { clicked, painted } = await handle.jsonValue();
-    const worker = await page.evaluate(() => {
-      const entry = performance.getEntriesByType('resource').find((e) => e.name.includes('pdf.worker.min-') && e.name.endsWith('.mjs'));
-      return entry ? { firstByte: entry.responseStart - entry.startTime, end: entry.responseEnd } : null;
-    });
-    return { total: painted - clicked, worker: worker && { ...worker, end: worker.end - clicked } };
+    // When the file's bytes, pdf.js's main module and its worker had arrived.
+    const arrived = await page.evaluate((since) => {
+      const entries = performance.getEntriesByType('resource');
+      const end = (test) => {
+        const entry = entries.find((e) => test(new URL(e.name).pathname));
+        return entry ? entry.responseEnd - since : null;
+      };
+      return {
+        bytes: end((path) => path === '/ipc/read_file_bytes'),
+        pdfjs: end((path) => /^\/assets\/pdf\.min-.*\.js$/.test(path)),
+        worker: end((path) => /^\/assets\/pdf\.worker\.min-.*\.mjs$/.test(path)),
+      };
+    }, clicked);
+    return { total: painted - clicked, arrived };
   } finally {
     await browser.close();
     host.kill();
@@ -84,17 +93,16 @@ async function main() {
   try {
     const books = process.argv[3] ?? join(work, 'books');
     if (!process.argv[3]) execFileSync('python3', [join(root, 'bench/make_pdf_bench_books.py'), books]);
-    const times = { pdf: [], cbz: [], workerFirstByte: [], workerEnd: [] };
+    const times = { pdf: [], cbz: [], bytes: [], pdfjs: [], worker: [] };
     for (let run = 0; run < RUNS; run += 1) {
       times.cbz.push((await openOnce(work, `cbz-${run}`, join(books, 'book.cbz'))).total);
       const pdf = await openOnce(work, `pdf-${run}`, join(books, 'book.pdf'));
       times.pdf.push(pdf.total);
-      if (pdf.worker) {
-        times.workerFirstByte.push(pdf.worker.firstByte);
-        times.workerEnd.push(pdf.worker.end);
+      for (const part of ['bytes', 'pdfjs', 'worker']) {
+        if (pdf.arrived[part] !== null) times[part].push(pdf.arrived[part]);
       }
     }
-    const ms = (value) => `${value.toFixed(0)} ms`;
+    const ms = (value) => (value === undefined ? "n/a" : `${value.toFixed(0)} ms`);
     const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
     console.log(`load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`);
     console.log(`image book (CBZ): click → first page painted, median ${ms(median(times.cbz))} (${list(times.cbz)})`);
@@ -103,12 +111,10 @@ async function main() {
       `PDF: click → first page painted, median ${ms(median(times.pdf))} (${list(times.pdf)}); goal ≤ ${GOAL_MS} ms; ` +
         `${ratio.toFixed(2)} × the image book (goal ≤ ${RATIO_GOAL} ×)`,
     );
-    if (times.workerEnd.length > 0) {
-      console.log(
-        `  of which the pdf.js worker: first byte after the request started, median ${ms(median(times.workerFirstByte))}, ` +
-          `fully arrived ${ms(median(times.workerEnd))} after the click`,
-      );
-    }
+    console.log(
+      `  of which arrived after the click (medians): the file's bytes ${ms(median(times.bytes))}, ` +
+        `pdf.js ${ms(median(times.pdfjs))}, its worker ${ms(median(times.worker))}`,
+    );
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
