@@ -50,6 +50,7 @@ std::string failure_of(const Damaged& page) {
 TEST(LibraryMessages, EachFailureReportsItsOwnLinesOnly) {
   const std::vector<Damaged> pages = damaged_pages();
   std::vector<std::string> alone;
+  alone.reserve(pages.size());
   for (const Damaged& page : pages) {
     alone.push_back(failure_of(page));
     EXPECT_FALSE(alone.back().empty()) << page.what;
@@ -65,6 +66,7 @@ TEST(LibraryMessages, EachFailureReportsItsOwnLinesOnly) {
 TEST(LibraryMessages, FailuresSideBySideEachReportTheirOwn) {
   const std::vector<Damaged> pages = damaged_pages();
   std::vector<std::string> alone;
+  alone.reserve(pages.size());
   for (const Damaged& page : pages) alone.push_back(failure_of(page));
   const Bytes good = gradient_image(200, 150, 3, ".jpg");
 
@@ -74,6 +76,7 @@ TEST(LibraryMessages, FailuresSideBySideEachReportTheirOwn) {
   std::vector<std::string> messages(kRequests);
   std::vector<bool> decoded(kRequests, false);
   std::vector<std::thread> threads;
+  threads.reserve(kRequests);
   for (int i = 0; i < kRequests; ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();

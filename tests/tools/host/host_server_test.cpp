@@ -341,6 +341,7 @@ TEST_F(HostServerTest, AHeaderFloodCostsLittleMemory) {
   // Several connections, each sending 16 MiB of short header lines at once,
   // without reading until it has sent them all.
   std::vector<std::thread> floods;
+  floods.reserve(4);
   std::atomic<int> refused{0};
   for (int i = 0; i < 4; ++i) {
     floods.emplace_back([&] {
