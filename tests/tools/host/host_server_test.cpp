@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -98,6 +99,12 @@ Reply read_reply(int fd) {
   return reply;
 }
 
+// Whether the host ended the connection: end of stream after what it sent.
+bool ends(int fd) {
+  char byte = 0;
+  return ::recv(fd, &byte, 1, 0) == 0;
+}
+
 class HostServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,6 +188,16 @@ class HostServerTest : public ::testing::Test {
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, R"({"completed":0,"total":0})");
     EXPECT_LT(elapsed, kPrompt);
+  }
+
+  // The host's resident memory in KiB.
+  long resident_kib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+    }
+    return -1;
   }
 
   fs::path folder_;
@@ -369,6 +386,115 @@ TEST_F(HostServerTest, CommandRepliesAreNeverCompressed) {
     EXPECT_EQ(header_value(reply, "Content-Encoding"), "(none)");
     EXPECT_EQ(reply.body, c.body);
   }
+}
+
+TEST_F(HostServerTest, HeaderBlocksBeyondTheLimitsAreRefusedAndEndTheConnection) {
+  // Besides the filler lines, a request has Host, the token and Content-Length.
+  auto with_lines = [&](std::size_t count, std::size_t value_size) {
+    std::string lines = "Host: " + host() + "\r\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      lines += "X-" + std::to_string(i) + ": " + std::string(value_size, 'v') + "\r\n";
+    }
+    return request("POST", "/ipc/get_thumb_progress", "", lines);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+  };
+  const Case cases[] = {
+      {"100 header lines", with_lines(97, 1), 200},
+      {"101 header lines", with_lines(98, 1), 431},
+      {"10,000 header lines", with_lines(10000, 1), 431},
+      {"60 KB of headers", with_lines(10, 6000), 200},
+      {"70 KB of headers", with_lines(12, 6000), 431},
+      {"a 70 KB request line",
+       request("POST", "/ipc/get_thumb_progress?" + std::string(70000, 'q')), 431},
+  };
+  for (const Case& c : cases) {
+    UniqueFd fd = connect_to_host();
+    ASSERT_TRUE(send_text(fd.get(), c.text)) << c.what;
+    const Reply reply = read_reply(fd.get());
+    EXPECT_EQ(reply.status, c.status) << c.what;
+    if (c.status == 431) {
+      EXPECT_EQ(reply.body, "request headers beyond 64 KiB or 100 lines");
+      EXPECT_TRUE(ends(fd.get())) << c.what;
+    }
+  }
+  expect_prompt_answer();
+}
+
+TEST_F(HostServerTest, AHeaderFloodCostsLittleMemory) {
+  const long before = resident_kib();
+  // Several connections, each sending 16 MiB of short header lines at once,
+  // without reading until it has sent them all.
+  std::vector<std::thread> floods;
+  floods.reserve(4);
+  std::atomic<int> refused{0};
+  for (int i = 0; i < 4; ++i) {
+    floods.emplace_back([&] {
+      UniqueFd fd = connect_to_host();
+      const std::string lines = [] {
+        std::string text;
+        for (int n = 0; n < 8192; ++n) text += "X-a: b\r\n";
+        return text;
+      }();
+      bool sent = send_text(fd.get(), "GET / HTTP/1.1\r\nHost: " + host() + "\r\n");
+      for (std::size_t total = 0; sent && total < (std::size_t{16} << 20); total += lines.size()) {
+        sent = send_text(fd.get(), lines);
+      }
+      if (sent && read_reply(fd.get()).status == 431) ++refused;
+    });
+  }
+  for (std::thread& flood : floods) flood.join();
+  EXPECT_EQ(refused, 4);
+  EXPECT_LT(resident_kib() - before, 64 * 1024) << before;
+  expect_prompt_answer();
+}
+
+TEST_F(HostServerTest, BodiesOfUnclearLengthAreRefusedBeforeTheyAreRead) {
+  struct Case {
+    std::string length_lines;
+    int status;
+  };
+  const Case cases[] = {
+      {"Content-Length: 2\r\n", 200},
+      {"Content-Length: 2\r\nContent-Length: 2\r\n", 200},
+      {"Content-Length: 002\r\n", 200},
+      {"Content-Length: 2\r\nContent-Length: 5\r\n", 400},
+      {"Content-Length: 5\r\nContent-Length: 2\r\n", 400},
+      {"Content-Length: -1\r\n", 400},
+      {"Content-Length: +2\r\n", 400},
+      {"Content-Length: 2x\r\n", 400},
+      {"Content-Length: 2, 2\r\n", 400},
+      {"Content-Length: 18446744073709551616\r\n", 413},
+      {"Content-Length: 18446744073709551615\r\n", 413},
+      {"Content-Length: " + std::to_string(kMaxBodyBytes + 1) + "\r\n", 413},
+  };
+  for (const Case& c : cases) {
+    // The body "{}" follows, whatever length is declared; a refused request
+    // is answered without its body being waited for, and ends the connection.
+    const std::string text = "POST /ipc/get_thumb_progress HTTP/1.1\r\nHost: " + host() +
+                             "\r\nX-Korvelanth-Token: " + token_ + "\r\n" + c.length_lines +
+                             "\r\n{}";
+    UniqueFd fd = connect_to_host();
+    ASSERT_TRUE(send_text(fd.get(), text));
+    EXPECT_EQ(read_reply(fd.get()).status, c.status) << c.length_lines;
+    if (c.status != 200) EXPECT_TRUE(ends(fd.get())) << c.length_lines;
+  }
+}
+
+TEST_F(HostServerTest, AKeptAliveConnectionServesRequestsUntilOneIsRefused) {
+  UniqueFd fd = connect_to_host();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(send_text(fd.get(), request("POST", "/ipc/get_thumb_progress")));
+    EXPECT_EQ(read_reply(fd.get()).status, 200) << i;
+  }
+  // Without the token, with a body that is never read.
+  ASSERT_TRUE(send_text(fd.get(), "POST /ipc/get_thumb_progress HTTP/1.1\r\nHost: " + host() +
+                                      "\r\nContent-Length: 2\r\n\r\n{}"));
+  EXPECT_EQ(read_reply(fd.get()).status, 403);
+  EXPECT_TRUE(ends(fd.get()));
 }
 
 }  // namespace
