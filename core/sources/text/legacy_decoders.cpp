@@ -183,7 +183,7 @@ void decode_gb18030(ByteQueue& in, Output& out) {
       }
       const std::uint32_t pointer =
           ((first - 0x81) * 10 + (second - 0x30)) * 1260 + (third - 0x81) * 10 + (byte - 0x30);
-      const char32_t code_point = gb18030_ranges_code_point(pointer, {first, second, third, byte});
+      const char32_t code_point = gb18030_ranges_code_point(pointer);
       first = second = third = 0;
       if (code_point == kUnmapped) {
         out.error();

@@ -114,6 +114,22 @@ const std::vector<char32_t>& table_of(PairIndex index) {
   return gb18030;
 }
 
+// The four-byte sequences of the Basic Multilingual Plane, pointers 0 to
+// 39419, as ICU's gb18030 converter reads them.
+std::vector<char32_t> read_gb18030_bmp_ranges() {
+  constexpr std::uint32_t kBmpPointers = 39420;
+  const Converter converter = open_strict("gb18030");
+  std::vector<char32_t> table(kBmpPointers, kUnmapped);
+  for (std::uint32_t pointer = 0; pointer < kBmpPointers; ++pointer) {
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(0x81 + pointer / 12600),
+                                   static_cast<std::uint8_t>(0x30 + pointer / 1260 % 10),
+                                   static_cast<std::uint8_t>(0x81 + pointer / 10 % 126),
+                                   static_cast<std::uint8_t>(0x30 + pointer % 10)};
+    table[pointer] = one_code_point(converter.get(), bytes);
+  }
+  return table;
+}
+
 // Where ICU's single-byte tables part from the web's: bytes the web leaves
 // unmapped (ICU maps some to the private use area or to Latin-1), and the
 // few it maps otherwise.
@@ -151,18 +167,15 @@ char32_t index_code_point(PairIndex index, std::uint32_t pointer) {
   return pointer < table.size() ? table[pointer] : kUnmapped;
 }
 
-char32_t gb18030_ranges_code_point(std::uint32_t pointer,
-                                   const std::array<std::uint8_t, 4>& bytes) {
-  constexpr std::uint32_t kLastBmpPointer = 39419;
+char32_t gb18030_ranges_code_point(std::uint32_t pointer) {
   constexpr std::uint32_t kFirstSupplementaryPointer = 189000;
   constexpr std::uint32_t kLastPointer = 1237575;
-  if ((pointer > kLastBmpPointer && pointer < kFirstSupplementaryPointer) ||
-      pointer > kLastPointer) {
-    return kUnmapped;
+  if (pointer >= kFirstSupplementaryPointer && pointer <= kLastPointer) {
+    return 0x10000 + (pointer - kFirstSupplementaryPointer);
   }
   if (pointer == 7457) return 0xE7C7;
-  const Converter converter = open_strict("gb18030");
-  return one_code_point(converter.get(), bytes);
+  static const std::vector<char32_t> bmp = read_gb18030_bmp_ranges();
+  return pointer < bmp.size() ? bmp[pointer] : kUnmapped;
 }
 
 std::array<char32_t, 128> single_byte_upper_half(const char* icu_name) {

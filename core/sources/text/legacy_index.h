@@ -18,9 +18,9 @@ enum class PairIndex { kJis0208, kEucKr, kBig5, kGb18030 };
 // from ICU once, on first use, and never changes afterwards.
 char32_t index_code_point(PairIndex index, std::uint32_t pointer);
 
-// The code point of a four-byte gb18030 sequence (its bytes, and the pointer
-// they make), or kUnmapped.
-char32_t gb18030_ranges_code_point(std::uint32_t pointer, const std::array<std::uint8_t, 4>& bytes);
+// The code point of a four-byte gb18030 sequence's pointer, or kUnmapped:
+// the Basic Multilingual Plane's part read from ICU once, on first use.
+char32_t gb18030_ranges_code_point(std::uint32_t pointer);
 
 // The code points of bytes 0x80 to 0xFF in the single-byte encoding that
 // ICU names `icu_name`, kUnmapped where it has none; all kUnmapped when ICU
