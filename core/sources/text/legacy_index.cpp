@@ -41,7 +41,7 @@ char32_t one_code_point(UConverter* converter, std::span<const std::uint8_t> byt
 
 struct PairLayout {
   const char* icu_name;
-  // Tried for pointers the first converter leaves unmapped.
+  // Tried for pointers the first converter leaves unmapped or private.
   const char* fallback_icu_name;
   std::uint32_t pointers;
   std::uint32_t trails_per_lead;
@@ -86,7 +86,12 @@ std::vector<char32_t> read_index(PairIndex index) {
         static_cast<std::uint8_t>(
             trail + (trail < layout.trail_split ? layout.low_trail : layout.high_trail))};
     table[pointer] = one_code_point(converter.get(), bytes);
-    if (table[pointer] == kUnmapped) table[pointer] = one_code_point(fallback.get(), bytes);
+    // windows-950 gives the Hong Kong pairs private-use code points.
+    const bool private_use = table[pointer] >= 0xE000 && table[pointer] <= 0xF8FF;
+    if (table[pointer] == kUnmapped || private_use) {
+      const char32_t other = one_code_point(fallback.get(), bytes);
+      if (other != kUnmapped) table[pointer] = other;
+    }
   }
   return table;
 }

@@ -51,6 +51,7 @@ const DecoderCase kCases[] = {
     {"euc-kr: lead at the end", kEucKr, "\xb0", "\uFFFD"},
 
     {"big5: valid pairs", kBig5, "\xa4\x40\xa1\x40", "一\u3000"},
+    {"big5: a Hong Kong pair below the old lead range", kBig5, "\x87\x40", "䏰"},
     {"big5: letters with a combining mark", kBig5, "\x88\x62\x88\x64\x88\xa3\x88\xa5",
      "\u00CA\u0304\u00CA\u030C\u00EA\u0304\u00EA\u030C"},
     {"big5: 0x80 and 0xFF are never valid", kBig5, "\x80\xff", "\uFFFD\uFFFD"},
