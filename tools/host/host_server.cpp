@@ -42,13 +42,28 @@ class ConnectionThreads : public httplib::TaskQueue {
   BlockingPool threads_{kMaxConnectionThreads};
 };
 
+// The body goes out from the reply's own buffer, which may be a cached page
+// of a gigabyte: the response holds a reference to it, never a copy. A body
+// sent through a provider of known length is also never compressed again by
+// the library on every request.
 void send(httplib::Response& response, const shell::HttpReply& reply) {
   response.status = reply.status;
-  response.set_content(reinterpret_cast<const char*>(reply.body->data()), reply.body->size(),
-                       reply.content_type);
   if (!reply.content_security_policy.empty()) {
     response.set_header("Content-Security-Policy", reply.content_security_policy);
   }
+  if (!reply.content_encoding.empty()) {
+    response.set_header("Content-Encoding", reply.content_encoding);
+  }
+  if (reply.body->empty()) {
+    response.set_content("", 0, reply.content_type);
+    return;
+  }
+  SharedBytes body = reply.body;
+  response.set_content_provider(
+      body->size(), reply.content_type,
+      [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(reinterpret_cast<const char*>(body->data()) + offset, length);
+      });
 }
 
 void send_error(httplib::Response& response, int status, std::string_view message) {
@@ -100,7 +115,12 @@ HostServer::HostServer(std::string token) : token_(std::move(token)) {
       send_error(response, 405, "use POST");
       return;
     }
-    send(response, shell::front_end_file_reply(route.target));
+    // The stored Brotli stream for a client that takes it, else its decoded bytes.
+    const bool brotli = shell::accepts_brotli(request.get_header_value("Accept-Encoding"));
+    response.set_header("Vary", "Accept-Encoding");
+    send(response,
+         shell::front_end_file_reply(
+             route.target, brotli ? shell::FileEncoding::kBrotli : shell::FileEncoding::kIdentity));
   });
   server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
     const std::string path = raw_path(request);

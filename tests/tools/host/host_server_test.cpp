@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,8 @@
 
 #include "core/base/file_descriptor.h"
 #include "core/base/json_reader.h"
+#include "shell/embedded_files.h"
+#include "shell/front_end_file.h"
 
 namespace kv {
 namespace {
@@ -32,8 +36,27 @@ constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
 
 struct Reply {
   int status = 0;  // 0: no reply
+  std::string headers;
   std::string body;
 };
+
+// The value of the reply's header `name`, or "(none)".
+std::string header_value(const Reply& reply, std::string_view name) {
+  std::string_view rest = reply.headers;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find("\r\n");
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    if (line.size() > name.size() && line[name.size()] == ':' &&
+        std::equal(name.begin(), name.end(), line.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+      line.remove_prefix(name.size() + 1);
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+      return std::string(line);
+    }
+  }
+  return "(none)";
+}
 
 bool send_text(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -70,6 +93,7 @@ Reply read_reply(int fd) {
   while (data.size() < body_start + length) {
     if (!receive()) return {};
   }
+  reply.headers = headers;
   reply.body = data.substr(body_start, length);
   return reply;
 }
@@ -281,6 +305,70 @@ TEST_F(HostServerTest, TheCallListKeepsTheLastCallsAndCutsHugeArguments) {
   EXPECT_EQ(calls.front(), Json::parse(R"({"facility":"set_title","args":{"title":"t45"}})"));
   EXPECT_EQ(calls.back(),
             Json::parse(R"j({"facility":"set_title","args":{"title":"(100002 bytes)"}})j"));
+}
+
+// The front end's files go out as they are stored when the client takes
+// Brotli, decoded otherwise, and nothing is compressed on the way: the
+// library would compress text, script and JSON bodies for any client that
+// takes gzip or Brotli.
+TEST_F(HostServerTest, FilesGoOutAsStoredOrDecodedAndNothingIsCompressedOnTheWay) {
+  std::vector<std::string> paths = {"/index.html", "/watermark.png"};
+  for (const shell::EmbeddedFile& file : shell::embedded_files()) {
+    if (file.path.starts_with("/assets/pdf.worker.min-") && file.path.ends_with(".mjs")) {
+      paths.emplace_back(file.path);
+    }
+  }
+  ASSERT_EQ(paths.size(), 3u);
+  struct Case {
+    const char* accept_encoding;  // null: no header
+    bool brotli;
+  };
+  for (const std::string& path : paths) {
+    const shell::EmbeddedFile* file = shell::find_embedded_file(path);
+    ASSERT_NE(file, nullptr) << path;
+    const std::string stored(reinterpret_cast<const char*>(file->data), file->size);
+    auto decoded = shell::decode_embedded_file(*file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    const std::string plain(decoded->begin(), decoded->end());
+    for (const Case& c :
+         {Case{"br", true}, Case{"gzip, deflate, br", true}, Case{"*", true},
+          Case{"gzip, deflate", false}, Case{"br;q=0, gzip", false}, Case{nullptr, false}}) {
+      SCOPED_TRACE(path + " with " + (c.accept_encoding ? c.accept_encoding : "(none)"));
+      std::string header_lines = "Host: " + host() + "\r\n";
+      if (c.accept_encoding != nullptr) {
+        header_lines += "Accept-Encoding: " + std::string(c.accept_encoding) + "\r\n";
+      }
+      const Reply reply = exchange(request("GET", path, "", header_lines));
+      ASSERT_EQ(reply.status, 200);
+      EXPECT_EQ(header_value(reply, "Content-Encoding"), c.brotli ? "br" : "(none)");
+      EXPECT_EQ(header_value(reply, "Vary"), "Accept-Encoding");
+      EXPECT_EQ(header_value(reply, "Content-Type"), path.ends_with(".png")    ? "image/png"
+                                                     : path.ends_with(".html") ? "text/html"
+                                                                               : "text/javascript");
+      EXPECT_EQ(header_value(reply, "Content-Security-Policy"),
+                std::string(shell::kContentSecurityPolicy));
+      EXPECT_TRUE(reply.body == (c.brotli ? stored : plain)) << reply.body.size();
+    }
+  }
+}
+
+TEST_F(HostServerTest, CommandRepliesAreNeverCompressed) {
+  const std::string header_lines = "Host: " + host() + "\r\nAccept-Encoding: gzip, deflate, br\r\n";
+  struct Case {
+    const char* path;
+    int status;
+    const char* body;
+  };
+  for (const Case& c :
+       {Case{"/ipc/get_thumb_progress", 200, R"({"completed":0,"total":0})"},
+        Case{"/ipc/no_such_command", 404, "Command no_such_command not found"},
+        Case{"/shell/no_such_facility", 400, "Shell facility no_such_facility not found"}}) {
+    SCOPED_TRACE(c.path);
+    const Reply reply = exchange(request("POST", c.path, "", header_lines));
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(header_value(reply, "Content-Encoding"), "(none)");
+    EXPECT_EQ(reply.body, c.body);
+  }
 }
 
 }  // namespace
