@@ -11,7 +11,8 @@ import './thumb_grid.css';
 const LOADS_AT_ONCE = 4;
 const NEAR_MARGIN = '300px';
 
-// `thumbnails.thumbnailBlob(index)` resolves to a page's thumbnail;
+// `thumbnails.thumbnailBlob(index, box)` resolves to a page's thumbnail, drawn
+// for a box of the cell's square in device pixels where it can be;
 // `thumbnails.hasThumbnails()` tells whether the open book's pages have any.
 export function createThumbGrid({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
@@ -38,7 +39,8 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     await slots.acquire();
     try {
       if (gridGeneration !== generation) return;
-      const blob = await thumbnails.thumbnailBlob(index);
+      const side = Math.max(1, Math.round(cell.querySelector('.thumb').clientWidth * devicePixelRatio));
+      const blob = await thumbnails.thumbnailBlob(index, { width: side, height: side });
       if (gridGeneration !== generation) return;
       const url = URL.createObjectURL(blob);
       gridUrls.push(url);
