@@ -24,7 +24,7 @@ bench=$build/bench/reading_bench
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-field() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+field() { sed -n "s/^\(.* \)\{0,1\}$1=\([^ ]*\).*/\2/p" <<<"$2"; }
 
 printf '%-34s %12s %12s %8s  %s\n' case ours tool ratio tool
 for book in solid.cb7 plain.cb7 solid.cbr plain.cbr; do

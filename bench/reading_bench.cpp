@@ -1,7 +1,9 @@
 // Page reads of whole books as a reader turns pages, for
 // bench/compare_reading.sh. Usage: reading_bench MODE BOOK; prints one line
 // of "key=value" figures. Modes:
-//   forward   open, then every page in order
+//   forward   open, then every page in order (worst_ms: the slowest page,
+//             first_ms: the first)
+//   page N    open, then page N alone (a deep first read)
 //   revisit   open, every page in order, then every page again in a shuffled
 //             order past the page cache (per-page figures of the second pass)
 //   zip-pages open, then 2,000 random pages of the first 200 past the page
@@ -64,14 +66,18 @@ std::size_t open_or_die(const char* book) {
   return static_cast<std::size_t>(opened->count);
 }
 
-bool read_all_in(const std::vector<std::size_t>& order, bool past_cache, double& worst_ms) {
+// `first_ms` is the first page's time, `worst_ms` the slowest page's.
+bool read_all_in(const std::vector<std::size_t>& order, bool past_cache, double& worst_ms,
+                 double* first_ms = nullptr) {
   worst_ms = 0;
   for (std::size_t index : order) {
     if (past_cache) kv::page_bytes_cache().clear();
     const auto start = Clock::now();
     auto page = kv::load_page_bytes(index);
     if (!page) return fail(page.error()) == 0;
-    worst_ms = std::max(worst_ms, ms_since(start));
+    const double took = ms_since(start);
+    if (first_ms != nullptr && index == order.front()) *first_ms = took;
+    worst_ms = std::max(worst_ms, took);
   }
   return true;
 }
@@ -99,7 +105,15 @@ int open_copying(const char* book) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return fail("usage: reading_bench MODE BOOK");
+  if (argc == 4 && std::string(argv[1]) == "page") {
+    const auto start = Clock::now();
+    open_or_die(argv[2]);
+    auto page = kv::load_page_bytes(std::stoull(argv[3]));
+    if (!page) return fail(page.error());
+    std::printf("ms=%.1f bytes=%zu\n", ms_since(start), (*page)->size());
+    return 0;
+  }
+  if (argc != 3) return fail("usage: reading_bench MODE BOOK [PAGE]");
   const std::string mode = argv[1];
   const char* book = argv[2];
   const long start_kib = resident_kib();
@@ -119,9 +133,11 @@ int main(int argc, char** argv) {
   double worst = 0;
   if (mode == "forward") {
     start = Clock::now();
-    if (!read_all_in(in_order(count), false, worst)) return 1;
-    std::printf("ms=%.1f pages=%zu above_idle_mib=%.1f\n", ms_since(start), count,
-                static_cast<double>(peak_kib() - idle_kib) / 1024);
+    double first = 0;
+    if (!read_all_in(in_order(count), false, worst, &first)) return 1;
+    std::printf("ms=%.1f pages=%zu above_idle_mib=%.1f worst_ms=%.1f first_ms=%.1f\n",
+                ms_since(start), count, static_cast<double>(peak_kib() - idle_kib) / 1024, worst,
+                first);
     return 0;
   }
   if (mode == "revisit") {

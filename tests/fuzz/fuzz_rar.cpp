@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the Rar reader: the library reads only files, so
-// each input goes to one temporary file first; then list, and read the first
-// and the last entry. The file is unlinked as soon as it is made and reached
+// each input goes to one temporary file first; then list, read the first and
+// the last entry, and read the first few entries the block index holds from
+// their own blocks. The file is unlinked as soon as it is made and reached
 // through /proc/self/fd, so nothing is left behind however the run ends.
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,6 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (names.ok() && !names.value().empty()) {
     (void)kv::read_rar_entry(input.path, names.value().front());
     (void)kv::read_rar_entry(input.path, names.value().back());
+  }
+  if (auto index = kv::RarBlockIndex::build(input.path); index && names.ok()) {
+    constexpr std::size_t kMostReads = 8;
+    std::size_t reads = 0;
+    for (const std::string& name : names.value()) {
+      if (!index->find(name)) continue;
+      (void)kv::read_rar_entry_alone(input.path, *index, name);
+      if (++reads == kMostReads) break;
+    }
   }
   return 0;
 }

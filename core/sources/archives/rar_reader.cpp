@@ -1,11 +1,18 @@
 #include "core/sources/archives/rar_reader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+
+#include <cerrno>
 #include <cwchar>
 #include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 
+#include "core/base/file_descriptor.h"
+#include "core/base/fs_error.h"
 #include "core/base/utf8.h"
 #include "core/sources/archives/entry_buffer.h"
 #include "core/sources/archives/entry_cursor.h"
@@ -191,6 +198,25 @@ std::optional<std::uint64_t> declared_size(const RARHeaderDataEx& header) {
   return size;
 }
 
+// Decodes the entry the archive stands at into a buffer.
+Result<Bytes> decode_current(RarArchive& archive, const RARHeaderDataEx& header,
+                             CallbackState& state) {
+  auto entry = EntryBuffer::start(declared_size(header));
+  if (!entry.ok()) {
+    return std::move(entry).take_error();
+  }
+  state.entry = &entry.value();
+  const unsigned decoded = archive.decode(&state);
+  state.entry = nullptr;
+  if (!state.failure.ok()) {
+    return std::move(state.failure).take_error();
+  }
+  if (decoded != ERAR_SUCCESS) {
+    return Err(rar_error_text(decoded, Phase::kProcess));
+  }
+  return std::move(entry.value()).take();
+}
+
 Result<std::vector<std::string>> list_entries(const std::filesystem::path& path,
                                               RefuseEncrypted refuse_encrypted) {
   CallbackState state;
@@ -240,25 +266,25 @@ Result<Bytes> read_entry(const std::filesystem::path& path, std::string_view nam
       return Err(rar_error_text(read, Phase::kRead));
     }
     if (header_name(*header) == name) {
-      auto entry = EntryBuffer::start(declared_size(*header));
-      if (!entry.ok()) {
-        return std::move(entry).take_error();
-      }
-      state.entry = &entry.value();
-      const unsigned decoded = archive->decode(&state);
-      if (!state.failure.ok()) {
-        return std::move(state.failure).take_error();
-      }
-      if (decoded != ERAR_SUCCESS) {
-        return Err(rar_error_text(decoded, Phase::kProcess));
-      }
-      return std::move(entry.value()).take();
+      return decode_current(*archive, *header, state);
     }
     const unsigned skipped = archive->skip(&state);
     if (skipped != ERAR_SUCCESS) {
       return Err(rar_error_text(skipped, Phase::kProcess));
     }
   }
+}
+
+Status copy_range(int from, int to, std::uint64_t start, std::uint64_t end) {
+  auto offset = static_cast<off_t>(start);
+  while (static_cast<std::uint64_t>(offset) < end) {
+    const ssize_t sent = ::sendfile(
+        to, from, &offset, static_cast<std::size_t>(end - static_cast<std::uint64_t>(offset)));
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0) return Err(os_error_text(errno));
+    if (sent == 0) return Err(rar_error_text(ERAR_EREAD, Phase::kProcess));
+  }
+  return {};
 }
 
 }  // namespace
@@ -278,6 +304,96 @@ Result<Bytes> read_rar_entry(const std::filesystem::path& path, std::string_view
   } catch (const std::bad_alloc&) {
     return Err(rar_error_text(ERAR_NO_MEMORY, Phase::kProcess));
   }
+}
+
+// The library reads its archive front to back, a header and then its data,
+// and stops where the file ends. So the small archive is a file in memory
+// that grows: each block read is appended where the library's last read
+// stopped, read from the same open handle, and its memory given back (a hole
+// punched) once decoded. Anything unexpected drops the handle; the next read
+// starts a new one.
+struct RarBlockReader::Feed {
+  UniqueFd alone;
+  std::optional<RarArchive> archive;
+  std::unique_ptr<RARHeaderDataEx> header = std::make_unique<RARHeaderDataEx>();
+  std::uint64_t end = 0;  // the file's size, where the library reads on from
+};
+
+RarBlockReader::RarBlockReader(std::filesystem::path path, const RarBlockIndex& index)
+    : path_(std::move(path)), index_(index) {}
+
+RarBlockReader::~RarBlockReader() = default;
+
+Result<Bytes> RarBlockReader::read(std::string_view name) {
+  try {
+    auto bytes = read_through_feed(name);
+    if (!bytes.ok()) feed_.reset();
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    feed_.reset();
+    return Err(rar_error_text(ERAR_NO_MEMORY, Phase::kProcess));
+  }
+}
+
+Result<Bytes> RarBlockReader::read_through_feed(std::string_view name) {
+  const std::optional<RarBlockSpan> span = index_.find(name);
+  if (!span) {
+    return Err(kEntryNotFound);
+  }
+  if (!book_.valid()) {
+    book_ = UniqueFd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!book_.valid()) {
+      return Err(os_error_text(errno));
+    }
+  }
+  if (!feed_) {
+    auto feed = std::make_unique<Feed>();
+    feed->alone = UniqueFd(::memfd_create("rar-entry", MFD_CLOEXEC));
+    if (!feed->alone.valid()) {
+      return Err(os_error_text(errno));
+    }
+    if (auto copied = copy_range(book_.get(), feed->alone.get(), 0, index_.headers_end());
+        !copied.ok()) {
+      return std::move(copied).take_error();
+    }
+    feed->end = index_.headers_end();
+    feed_ = std::move(feed);
+  }
+  Feed& feed = *feed_;
+  const std::uint64_t block_start = feed.end;
+  if (auto copied = copy_range(book_.get(), feed.alone.get(), span->start, span->end);
+      !copied.ok()) {
+    return std::move(copied).take_error();
+  }
+  feed.end += span->end - span->start;
+  CallbackState state;
+  if (!feed.archive) {
+    auto opened = RarArchive::open("/proc/self/fd/" + std::to_string(feed.alone.get()),
+                                   RAR_OM_EXTRACT, &state);
+    if (!opened.ok()) {
+      return std::move(opened).take_error();
+    }
+    feed.archive.emplace(std::move(opened.value()));
+  }
+  *feed.header = RARHeaderDataEx{};
+  const unsigned read = feed.archive->read_header(*feed.header, &state);
+  if (read != ERAR_SUCCESS) {
+    return Err(rar_error_text(read, Phase::kRead));
+  }
+  if (header_name(*feed.header) != name) {
+    return Err(kEntryNotFound);
+  }
+  auto bytes = decode_current(*feed.archive, *feed.header, state);
+  if (bytes.ok()) {
+    ::fallocate(feed.alone.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                static_cast<off_t>(block_start), static_cast<off_t>(feed.end - block_start));
+  }
+  return bytes;
+}
+
+Result<Bytes> read_rar_entry_alone(const std::filesystem::path& path, const RarBlockIndex& index,
+                                   std::string_view name) {
+  return RarBlockReader(path, index).read(name);
 }
 
 }  // namespace kv
@@ -306,16 +422,10 @@ class RarCursor final : public EntryCursor {
 
   Result<Bytes> read() override {
     pending_ = false;
-    auto entry = EntryBuffer::start(declared_size(*header_));
-    if (!entry.ok()) return std::move(entry).take_error();
     state_ = CallbackState{};
-    state_.entry = &entry.value();
-    const unsigned decoded = archive_.decode(&state_);
-    Status failure = std::move(state_.failure);
+    auto bytes = decode_current(archive_, *header_, state_);
     state_ = CallbackState{};
-    if (!failure.ok()) return std::move(failure).take_error();
-    if (decoded != ERAR_SUCCESS) return Err(rar_error_text(decoded, Phase::kProcess));
-    return std::move(entry.value()).take();
+    return bytes;
   }
 
   bool passing_decodes() const override { return archive_.solid(); }

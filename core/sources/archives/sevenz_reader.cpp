@@ -173,6 +173,15 @@ class SevenZipWalk {
     }
   }
 
+  // Decodes the first block of the current entry's data, thrown away.
+  Status read_first_block() {
+    Bytes scratch(kReadBlock);
+    if (archive_read_data(archive_.get(), scratch.data(), scratch.size()) < 0) {
+      return Err(describe(archive_.get()));
+    }
+    return {};
+  }
+
   // The current entry's data to its end; only what the decoder produces is
   // kept, never more than kMaxEntryBytes. Sets `decoder_failed` when the
   // failure is libarchive's rather than the size limit's.
@@ -372,6 +381,38 @@ bool read_more_than_its_entry(std::int64_t bytes_read, std::int64_t entry_bytes)
   return bytes_read > most;
 }
 
+// Entries passed before the probe's read: enough that their packed bytes
+// outweigh any read-ahead, few enough that decoding them stays cheap.
+constexpr std::int64_t kProbePassBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kMostProbePassBytes = std::int64_t{16} << 20;
+// Packed streams start after the archive's signature header.
+constexpr std::int64_t kSignatureHeaderBytes = 32;
+
+bool passes_by_seeking(const std::filesystem::path& path) {
+  CountedFile file;
+  file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.fd.valid()) return false;
+  auto walk = SevenZipWalk::over_counted_file(file);
+  if (!walk.ok()) return false;
+  std::int64_t passed = 0;
+  while (walk->entry() != nullptr && (passed < kProbePassBytes || is_directory(walk->entry()))) {
+    if (!is_directory(walk->entry())) {
+      if (archive_entry_size_is_set(walk->entry()) == 0) return false;
+      passed += archive_entry_size(walk->entry());
+      if (passed > kMostProbePassBytes) return false;
+    }
+    if (!walk->advance().ok()) return false;
+  }
+  if (walk->entry() == nullptr) return false;
+  // Every byte between the packed streams' start and where the read stopped
+  // was read through, unless the passed entries were sought over.
+  const std::int64_t read_before = file.bytes_read;
+  if (!walk->read_first_block().ok()) return false;
+  const off_t at = ::lseek(file.fd.get(), 0, SEEK_CUR);
+  const std::int64_t read = file.bytes_read - read_before;
+  return at - kSignatureHeaderBytes - read >= kTellingPassBytes;
+}
+
 class SevenZipCursor final : public EntryCursor {
  public:
   // `file` is the open book; the cursor reads through it.
@@ -431,6 +472,14 @@ class SevenZipCursor final : public EntryCursor {
 };
 
 }  // namespace
+
+bool sevenz_passes_by_seeking(const std::filesystem::path& path) {
+  try {
+    return passes_by_seeking(path);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 Result<std::unique_ptr<EntryCursor>> open_7z_cursor(const std::filesystem::path& path) {
   try {

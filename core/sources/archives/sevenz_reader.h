@@ -33,4 +33,10 @@ Result<std::vector<std::string>> list_7z_entries_from_bytes(
 Result<Bytes> read_7z_entry(const std::filesystem::path& path, std::string_view name);
 Result<Bytes> read_7z_entry_from_bytes(std::span<const std::uint8_t> data, std::string_view name);
 
+// Whether passing the archive's first entries (about a mebibyte of them)
+// takes a seek rather than decoding them: the archive is not solid, or its
+// solid blocks are too small for decoded pages to be worth keeping. False
+// when it cannot tell (entries that compress well, a small archive, errors).
+bool sevenz_passes_by_seeking(const std::filesystem::path& path);
+
 }  // namespace kv

@@ -1,10 +1,14 @@
 #include "core/sources/book/book_reading_state.h"
 
+#include <atomic>
 #include <new>
 #include <unordered_map>
 #include <utility>
 
 #include "core/sources/archives/archive_entry.h"
+#include "core/sources/archives/rar_reader.h"
+#include "core/sources/archives/sevenz_reader.h"
+#include "core/sources/book/freed_memory.h"
 
 namespace kv {
 
@@ -18,6 +22,38 @@ struct BookReadingState::Kept {
   std::unique_ptr<EntryCursor> cursor;
   std::unordered_set<std::string> passed;  // names the cursor has gone by since it was opened
   bool decode_passed = false;              // passing entries has proved to decode them
+  // The place among the Rar's file headers of the last one the cursor gave,
+  // -1 before the first; read without the turn as a hint of where it stands.
+  std::atomic<std::int64_t> cursor_rank{-1};
+
+  std::once_flag rar_index_once;
+  std::optional<RarBlockIndex> rar_index;  // set once, then only read
+  std::mutex rar_reader_mutex;             // guards rar_reader
+  std::unique_ptr<RarBlockReader> rar_reader;
+
+  void drop_cursor() {
+    cursor.reset();
+    cursor_rank.store(-1);
+  }
+
+  const RarBlockIndex* rar_index_of(const std::filesystem::path& path) {
+    std::call_once(rar_index_once, [&] {
+      rar_index = RarBlockIndex::build(path);
+      if (rar_index) rar_reader = std::make_unique<RarBlockReader>(path, *rar_index);
+    });
+    return rar_index ? &*rar_index : nullptr;
+  }
+
+  // A 7z cursor cannot tell a non-solid archive; a probe of its own can.
+  std::once_flag seeks_once;
+  bool passes_by_seeking = false;
+
+  bool worth_keeping(const std::filesystem::path& path, ArchiveKind kind, const EntryCursor& walk) {
+    if (!walk.may_be_solid()) return false;
+    if (kind != ArchiveKind::kSevenZip) return true;
+    std::call_once(seeks_once, [&] { passes_by_seeking = sevenz_passes_by_seeking(path); });
+    return !passes_by_seeking;
+  }
 
   std::mutex zip_mutex;  // guards the three below
   std::shared_ptr<const ZipBook> zip;
@@ -26,6 +62,10 @@ struct BookReadingState::Kept {
 };
 
 namespace {
+
+// Passing this many headers costs less than reading an entry from its own
+// block (a copy of the block and a new decoder).
+constexpr std::int64_t kHeadersWorthWalking = 8;
 
 Result<SharedBytes> read_plainly(const std::filesystem::path& path, ArchiveKind kind,
                                  std::string_view name) {
@@ -48,7 +88,16 @@ BookReadingState::BookReadingState(std::filesystem::path path, ArchiveKind kind,
       memory_budget_(memory_budget),
       listed_(std::move(listed)) {}
 
-BookReadingState::~BookReadingState() = default;
+BookReadingState::~BookReadingState() {
+  // The kept pages, the decoders and their buffers go now, and the memory
+  // they held goes back to the system rather than staying with the allocator.
+  {
+    std::lock_guard lock(mutex_);
+    kept_.reset();
+    listed_.reset();
+  }
+  return_freed_memory();
+}
 
 std::shared_ptr<BookReadingState::Kept> BookReadingState::kept_for(const FileIdentity& identity) {
   std::shared_ptr<Kept> dropped;  // freed after the lock is released
@@ -96,12 +145,24 @@ std::optional<StoredRange> BookReadingState::stored_inner_range(std::string_view
   }
 }
 
+void BookReadingState::prepare() {
+  if (kind_ != ArchiveKind::kRar) return;
+  try {
+    if (const std::shared_ptr<Kept> kept = kept_for_file()) kept->rar_index_of(path_);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+}
+
 Result<SharedBytes> BookReadingState::read(std::string_view name) {
   try {
     const std::shared_ptr<Kept> kept = kept_for_file();
     if (!kept) return read_plainly(path_, kind_, name);
     if (kind_ == ArchiveKind::kZip) return read_zip(kept, name);
     if (auto found = kept->pages.find(name); found && found->ok()) return std::move(**found);
+    if (kind_ == ArchiveKind::kRar) {
+      if (auto alone = read_rar_alone(*kept, name)) return std::move(*alone);
+    }
     return read_walking(kept, name);
   } catch (const std::bad_alloc&) {
     return read_plainly(path_, kind_, name);
@@ -126,6 +187,21 @@ Result<SharedBytes> BookReadingState::read_zip(const std::shared_ptr<Kept>& kept
   return share_bytes(std::move(*bytes));
 }
 
+std::optional<SharedBytes> BookReadingState::read_rar_alone(Kept& kept, std::string_view name) {
+  const RarBlockIndex* index = kept.rar_index_of(path_);
+  if (index == nullptr) return std::nullopt;
+  const std::optional<RarBlockSpan> span = index->find(name);
+  if (!span) return std::nullopt;
+  const std::int64_t ahead = static_cast<std::int64_t>(span->rank) - kept.cursor_rank.load();
+  if (ahead > 0 && ahead <= kHeadersWorthWalking) return std::nullopt;
+  // The kept reader serves one read at a time; one beside it reads on its own.
+  std::unique_lock turn(kept.rar_reader_mutex, std::try_to_lock);
+  auto bytes =
+      turn.owns_lock() ? kept.rar_reader->read(name) : read_rar_entry_alone(path_, *index, name);
+  if (!bytes) return std::nullopt;
+  return share_bytes(std::move(*bytes));
+}
+
 Result<SharedBytes> BookReadingState::read_walking(const std::shared_ptr<Kept>& kept,
                                                    std::string_view name) {
   std::lock_guard turn(decoder_turn_);
@@ -133,13 +209,13 @@ Result<SharedBytes> BookReadingState::read_walking(const std::shared_ptr<Kept>& 
   if (auto found = kept->pages.find(name); found && found->ok()) return std::move(**found);
   auto bytes = walk_to(*kept, name);
   if (bytes) return bytes;
-  kept->cursor.reset();
+  kept->drop_cursor();
   return read_plainly(path_, kind_, name);
 }
 
 Result<SharedBytes> BookReadingState::walk_to(Kept& kept, std::string_view name) {
   // An entry passed without being kept lies behind the cursor: start again.
-  if (kept.cursor && kept.passed.count(std::string(name)) != 0) kept.cursor.reset();
+  if (kept.cursor && kept.passed.count(std::string(name)) != 0) kept.drop_cursor();
   bool from_start = false;
   for (;;) {
     if (!kept.cursor) {
@@ -155,9 +231,10 @@ Result<SharedBytes> BookReadingState::walk_to(Kept& kept, std::string_view name)
     if (!entry) return std::move(entry).take_error();
     if (!*entry) {
       if (from_start) return Err("not found");  // the plain read gives the message
-      kept.cursor.reset();
+      kept.drop_cursor();
       continue;
     }
+    kept.cursor_rank.fetch_add(1);
     // Only the first entry of a name is ever the one read by that name.
     if (!(*entry)->matchable || !kept.passed.insert((*entry)->name).second) continue;
     const bool wanted = (*entry)->name == name;
@@ -175,7 +252,7 @@ Result<SharedBytes> BookReadingState::walk_to(Kept& kept, std::string_view name)
     }
     kept.decode_passed = kept.decode_passed || cursor.passing_decodes();
     SharedBytes shared = share_bytes(std::move(*bytes));
-    if (cursor.may_be_solid() && page_names_.count((*entry)->name) != 0) {
+    if (page_names_.count((*entry)->name) != 0 && kept.worth_keeping(path_, kind_, cursor)) {
       kept.pages.keep((*entry)->name, shared);
     }
     if (wanted) return shared;
@@ -185,6 +262,15 @@ Result<SharedBytes> BookReadingState::walk_to(Kept& kept, std::string_view name)
 std::uint64_t BookReadingState::decoder_opens() {
   std::lock_guard turn(decoder_turn_);
   return decoder_opens_;
+}
+
+std::size_t BookReadingState::kept_page_count() {
+  std::shared_ptr<Kept> kept;
+  {
+    std::lock_guard lock(mutex_);
+    kept = kept_;
+  }
+  return kept ? kept->pages.size() : 0;
 }
 
 std::optional<std::filesystem::path> BookReadingState::spill_path() {

@@ -1,7 +1,10 @@
 // What is kept open for the current archive book between page reads: for Rar
 // and 7z a decoder positioned after the last entry it produced (entries in
 // archive order), with the pages it decoded kept (KeptPages) unless the
-// archive is known not to be solid (a non-solid Rar); for Zip the
+// archive is known not to be solid; for a non-solid Rar also where each
+// entry's block lies (RarBlockIndex), so that a page away from the decoder's
+// place is read from its own block instead of walking there; a 7z is taken
+// for solid unless passing its first entries proves to be a seek; for Zip the
 // parsed central directory (the one the open listed, while the file is the one
 // listed). One state belongs to one installed book and is
 // dropped with it; it also belongs to one file identity (device, inode, size,
@@ -32,6 +35,7 @@
 #include "core/base/result.h"
 #include "core/sources/archives/archive_kind.h"
 #include "core/sources/archives/entry_cursor.h"
+#include "core/sources/archives/rar_block_index.h"
 #include "core/sources/archives/zip_book.h"
 #include "core/sources/archives/zip_reader.h"
 #include "core/sources/book/kept_pages.h"
@@ -56,6 +60,11 @@ class BookReadingState {
   BookReadingState(const BookReadingState&) = delete;
   BookReadingState& operator=(const BookReadingState&) = delete;
 
+  // Looks at the book file and, for a non-solid Rar, indexes its blocks now,
+  // so that the first page read does not pay for it. Never fails: what it
+  // could not do, a read does.
+  void prepare();
+
   // The bytes of entry `name` of the book, as read_archive_entry gives them.
   Result<SharedBytes> read(std::string_view name);
 
@@ -68,9 +77,10 @@ class BookReadingState {
   ArchiveKind kind() const { return kind_; }
 
   // For tests and benchmarks: how many times a decoder was opened on the book,
-  // and the spill file of the kept pages, if any.
+  // the spill file of the kept pages, if any, and how many pages are kept.
   std::uint64_t decoder_opens();
   std::optional<std::filesystem::path> spill_path();
+  std::size_t kept_page_count();
 
  private:
   struct Kept;  // what one file identity keeps
@@ -79,6 +89,10 @@ class BookReadingState {
   // What is kept for the file as it is now; null when it cannot be looked at.
   std::shared_ptr<Kept> kept_for_file();
   Result<SharedBytes> read_zip(const std::shared_ptr<Kept>& kept, std::string_view name);
+  // For a non-solid Rar: the entry read from its own block, when the walk
+  // would have to pass more than a few headers to reach it; nullopt when the
+  // walk is the way (or the direct read failed, and the walk gives the answer).
+  std::optional<SharedBytes> read_rar_alone(Kept& kept, std::string_view name);
   Result<SharedBytes> read_walking(const std::shared_ptr<Kept>& kept, std::string_view name);
   Result<SharedBytes> walk_to(Kept& kept, std::string_view name);
 

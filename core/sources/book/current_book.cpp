@@ -74,6 +74,7 @@ std::uint64_t install_current_book(CurrentArchive book, std::shared_ptr<const Zi
   CurrentBookState& state = current_book_state();
   std::optional<CurrentArchive> previous;
   std::shared_ptr<BookReadingState> previous_reading;
+  std::shared_ptr<BookReadingState> reading;
   std::uint64_t generation = 0;
   std::unordered_set<std::string> page_names = plain_page_names(book);
   {
@@ -82,9 +83,11 @@ std::uint64_t install_current_book(CurrentArchive book, std::shared_ptr<const Zi
     previous_reading = std::move(state.reading);
     generation = book_generation.fetch_add(1) + 1;
     state.reading = new_reading_state(book, std::move(page_names), generation, std::move(listed));
+    reading = state.reading;
     state.book = std::move(book);
     state.book_generation = generation;
   }
+  if (reading) reading->prepare();
   return generation;  // the previous book and its state are freed here, outside the lock
 }
 

@@ -89,6 +89,11 @@ bool KeptPages::contains(std::string_view name) {
   return pages_.find(name) != pages_.end();
 }
 
+std::size_t KeptPages::size() {
+  std::lock_guard lock(mutex_);
+  return pages_.size();
+}
+
 std::optional<Result<SharedBytes>> KeptPages::find(std::string_view name) {
   Spilled spilled;
   {

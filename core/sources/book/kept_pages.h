@@ -38,6 +38,7 @@ class KeptPages {
   void keep(const std::string& name, const SharedBytes& bytes);
 
   bool contains(std::string_view name);
+  std::size_t size();
 
   // The kept bytes (shared when in memory, read back when spilled), nullopt
   // when not kept, or the system's text when the spill file cannot be read.

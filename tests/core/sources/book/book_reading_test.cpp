@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
     Books, ReadEveryOrder,
     ::testing::Combine(::testing::Values(BookCase{"solid.cb7", 2}, BookCase{"plain.cb7", kAny},
                                          BookCase{"solid.cbr", 1}, BookCase{"plain.cbr", kAny},
-                                         BookCase{"deflated.cbz", 0}),
+                                         // Pages out of stored order are read from their
+                                         // own blocks, never by walking there again.
+                                         BookCase{"shuffled.cbr", 1}, BookCase{"deflated.cbz", 0}),
                        ::testing::Values(Order::kForward, Order::kBackward, Order::kRandom)));
 
 TEST(ReadEveryOrder, NonSolidRarInArchiveOrderKeepsOneHandle) {
@@ -160,6 +162,21 @@ TEST(KeptPages, BeyondTheBudgetPagesGoToAPrivateFileRemovedWithTheState) {
     EXPECT_EQ(info.st_uid, geteuid());
     state.reset();
     EXPECT_FALSE(fs::exists(*spill)) << book;
+  }
+}
+
+// Read front to back, a book keeps its pages only when going back to one
+// could cost a walk of a solid block.
+TEST(KeptPages, OnlyBooksThatMayBeSolidKeepThePagesReadInOrder) {
+  for (auto [book, kept] :
+       {std::pair{"solid.cb7", 18u}, std::pair{"plain.cb7", 0u}, std::pair{"solid.cbr", 18u},
+        std::pair{"plain.cbr", 0u}, std::pair{"shuffled.cbr", 0u}}) {
+    const std::size_t count = open_book(kFixtures / book);
+    for (std::size_t index = 0; index < count; ++index) {
+      page_bytes_cache().clear();
+      ASSERT_TRUE(load_page_bytes(index)) << book << " " << index;
+    }
+    EXPECT_EQ(current_state()->kept_page_count(), kept) << book;
   }
 }
 
