@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <mutex>
 
+#include "core/imaging/vips_runtime.h"
+
 namespace kv {
 
 namespace {
@@ -43,6 +45,9 @@ std::string take_vips_error() {
 }
 
 VipsCallScope::VipsCallScope(bool alone) : alone_(alone) {
+  // The buffer's lock exists only once the library has started; a failed
+  // start is reported by the call itself.
+  ensure_vips();
   CallGate& gate = call_gate();
   std::unique_lock lock(gate.mutex);
   if (alone_) {

@@ -2,8 +2,6 @@
 
 #include <vips/vips.h>
 
-#include "core/imaging/vips_error_text.h"
-
 namespace kv {
 
 namespace {
@@ -16,7 +14,8 @@ constexpr int kVipsThreads = 1;
 
 std::string start_vips() {
   if (VIPS_INIT("korvelanth") != 0) {
-    return take_vips_error();
+    const std::string text = vips_error_buffer();
+    return text.empty() ? "the image library did not start" : text;
   }
   vips_concurrency_set(kVipsThreads);
   vips_cache_set_max(0);

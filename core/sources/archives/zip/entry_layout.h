@@ -10,7 +10,7 @@
 
 #include "core/base/result.h"
 #include "core/sources/archives/zip/byte_source.h"
-#include "core/sources/archives/zip/central_directory.h"
+#include "core/sources/archives/zip/central_entry.h"
 
 namespace kv::zip {
 
