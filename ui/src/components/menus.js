@@ -67,6 +67,9 @@ export function createMenus({ state, elements, storage, bus, actions }) {
 
   function setShown({ name, dropdown }, show) {
     const was = isShown(dropdown);
+    // The browser moves the focus out of a hidden field only at its next
+    // frame; a key pressed before then would still be typed into the field.
+    if (!show && dropdown.contains(document.activeElement)) document.activeElement.blur();
     dropdown.classList.toggle('hidden', !show);
     if (was !== show) bus.dispatch(show ? 'panelOpened' : 'panelClosed', { panel: name });
   }
