@@ -48,6 +48,8 @@ const ratio = (value, floor) => `${(value / floor).toFixed(2)} ×`;
 function instrument() {
   const record = { keys: [], frames: [] };
   window.speedRecord = record;
+  // The page polls the host; the open's entry must not fall off a full buffer.
+  performance.setResourceTimingBufferSize(100000);
   window.addEventListener('keydown', (event) => record.keys.push([event.key, event.timeStamp]), true);
   const frame = () => {
     const now = performance.now();
@@ -99,6 +101,11 @@ function startFloorServer(books) {
       return;
     }
     const name = path.slice(1);
+    if (!['page500.jpg', 'page1100.jpg'].includes(name)) {
+      reply.writeHead(404);
+      reply.end();
+      return;
+    }
     reply.writeHead(200, { 'Content-Type': 'image/jpeg', 'Cache-Control': 'no-store' });
     reply.end(readFileSync(join(books, name)));
   });
@@ -121,12 +128,15 @@ async function frameAfterKey(page, test) {
   }
 }
 
+let floorPresses = 0;
+
 async function floorTimes(page, key) {
   const result = [];
   for (let run = 0; run < RUNS; run += 1) {
     await clearFrames(page);
     await page.keyboard.press(key);
-    const n = String(run + 1 + (await page.evaluate(() => Number(document.getElementById('counter').textContent) - 1)));
+    floorPresses += 1;
+    const n = String(floorPresses);
     result.push(await frameAfterKey(page, (f) => f.counter === n && f.page !== ''));
   }
   return result;
@@ -159,11 +169,16 @@ async function jumpTimes(page, testApi, book, count) {
   const jumps = [];
   for (let run = 0; run < RUNS; run += 1) {
     opens.push(await openBook(page, testApi, book, count));
+    process.stderr.write(`open ${run} `);
     await openFinished(page);
     await clearFrames(page);
     await page.keyboard.press('End');
     const last = `${count} / ${count}`;
     jumps.push(await frameAfterKey(page, (f) => f.counter === last && (f.page === String(count - 1) || f.page === '?')));
+    // Back to page 1, saved, so that the next open starts there.
+    const saved = page.waitForRequest((r) => r.url().endsWith('/ipc/save_position') && r.postData().includes('"page":0'));
+    await page.keyboard.press('Home');
+    await saved;
   }
   return { opens, jumps };
 }

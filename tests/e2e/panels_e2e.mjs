@@ -95,6 +95,9 @@ async function shelfStrip(s, gone) {
     await until(page, async () => (await page.locator('#shelf-add-btn').textContent()) === 'この本を本棚から外す', 'the remove text');
   }
   assert.equal(await page.evaluate(() => document.getElementById('shelf-add-btn').classList.contains('remove')), true);
+  // The button may still read "remove" from the previous book until its own answer
+  // comes, so the last add is seen on the strip.
+  await until(page, async () => (await texts(page, '.shelf-name')).length === 3, 'the third book on the strip');
   // Books added within one second keep the order of their adding.
   assert.deepEqual((await texts(page, '.shelf-name')).sort(), [MARKUP, 'book.cbz', 'gone.cbz']);
   assert.deepEqual(

@@ -17,7 +17,7 @@ const LOADS_AT_ONCE = 4;
 const NEAR_MARGIN_PX = 300;
 // Rows are created this far beyond the view, past the margin at which their
 // thumbnails load, so that a cell exists before it is asked to load.
-const CREATED_MARGIN_PX = 900;
+const CREATED_MARGIN_PX = 1200;
 
 // `thumbnails.thumbnailBlob(index)` resolves to a page's thumbnail;
 // `thumbnails.hasThumbnails()` tells whether the open book's pages have any.
@@ -156,14 +156,14 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   // from one cell of the kind the grid shows.
   function measure() {
     const probe = gridCell(0);
-    area.style.paddingTop = '';
-    area.style.paddingBottom = '';
     area.replaceChildren(probe);
     const style = getComputedStyle(area);
     const cellHeight = probe.offsetHeight;
+    const gap = parseFloat(style.rowGap || '0');
     shape = {
       columns: Math.max(1, style.gridTemplateColumns.split(' ').length),
-      pitch: cellHeight + parseFloat(style.rowGap || '0'),
+      pitch: cellHeight + gap,
+      gap,
       padding: parseFloat(style.paddingTop || '0'),
       cellHeight,
     };
@@ -171,9 +171,18 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     cells = new Map();
   }
 
+  // The place of rows without cells: one row across the grid, which brings
+  // its own gap.
+  function rowSpace(height) {
+    const space = document.createElement('div');
+    space.className = 'rows-space';
+    space.style.height = `${height}px`;
+    return space;
+  }
+
   // Creates the cells near the view and drops those gone far from it.
   function placeCells() {
-    const { columns, pitch, padding } = shape;
+    const { columns, pitch, padding, gap } = shape;
     const range = gridWindow({
       count: state.pageCount,
       columns,
@@ -193,9 +202,11 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       if (!next.has(index)) observer?.unobserve(cell);
     }
     cells = next;
-    area.style.paddingTop = `${padding + range.before}px`;
-    area.style.paddingBottom = `${padding + range.after}px`;
-    area.replaceChildren(...next.values());
+    area.replaceChildren(
+      ...(range.before > 0 ? [rowSpace(range.before - gap)] : []),
+      ...next.values(),
+      ...(range.after > 0 ? [rowSpace(range.after - gap)] : []),
+    );
   }
 
   function buildGrid() {
