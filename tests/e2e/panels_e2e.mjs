@@ -933,17 +933,18 @@ async function heldKeyTurns({ session }) {
   const s = await session('held-key');
   const { page } = s;
   await start(s);
-  await drop(s, book('long.cbz'), '1 / 800');
-  await seekTo(page, 199);
-  await waitForCounter(page, '200 / 800');
-  const shows = async (index) => near((await imageColour(page, '#page').catch(() => null)) ?? [], pageColour(2, index));
-  await until(page, () => shows(199), 'page 200');
+  // Held from before page 200 is shown, so that its prefetch gets none.
   const held = new Map();
   await page.route('**/ipc/get_page', async (route) => {
     const { index } = JSON.parse(route.request().postData());
     if (index >= 200) await new Promise((go) => held.set(index, go));
     await route.continue();
   });
+  await drop(s, book('long.cbz'), '1 / 800');
+  await seekTo(page, 199);
+  await waitForCounter(page, '200 / 800');
+  const shows = async (index) => near((await imageColour(page, '#page').catch(() => null)) ?? [], pageColour(2, index));
+  await until(page, () => shows(199), 'page 200');
   for (let press = 0; press < 5; press += 1) await page.keyboard.down('ArrowRight');
   await page.keyboard.up('ArrowRight');
   await waitForCounter(page, '205 / 800');
