@@ -70,7 +70,7 @@ function instrument() {
     record.frames.push({
       at: now,
       counter: document.getElementById('counter').textContent,
-      page: image && image.complete && image.naturalWidth ? (image.dataset.index ?? '?') : '',
+      page: image && image.complete && image.naturalWidth ? image.src : '',
       visible,
       shown,
     });
@@ -172,9 +172,11 @@ async function jumpTimes(page, testApi, book, count) {
     process.stderr.write(`open ${run} `);
     await openFinished(page);
     await clearFrames(page);
+    const before = await page.evaluate(() => document.getElementById('page').src);
     await page.keyboard.press('End');
     const last = `${count} / ${count}`;
-    jumps.push(await frameAfterKey(page, (f) => f.counter === last && (f.page === String(count - 1) || f.page === '?')));
+    // The picture on screen is the last page's once another has replaced page 1's.
+    jumps.push(await frameAfterKey(page, (f) => f.counter === last && f.page !== '' && f.page !== before));
     // Back to page 1, saved, so that the next open starts there.
     const saved = page.waitForRequest((r) => r.url().endsWith('/ipc/save_position') && r.postData().includes('"page":0'));
     await page.keyboard.press('Home');
@@ -203,17 +205,17 @@ async function heldKey(page, testApi, book, count) {
     await page.keyboard.up('ArrowRight');
   }
   const last = `${HELD_PAGES + 1} / ${count}`;
-  let seen = [];
   const lastPress = await lastKeyAt(page);
-  for (;;) {
-    seen = seen.concat(await frames(page));
-    const hit = seen.find((f) => f.counter === last && (f.page === String(HELD_PAGES) || f.page === '?'));
-    if (hit) {
-      const counted = new Set(seen.map((f) => f.counter)).size;
-      return { counted: counted - 1, lastPainted: hit.at - lastPress };
-    }
-    await page.waitForTimeout(20);
+  await page.waitForFunction((t) => document.getElementById('counter').textContent === t, last);
+  // The last page is the picture on screen once no other follows it.
+  await page.waitForTimeout(1500);
+  const seen = await frames(page);
+  let lastChange = seen.findIndex((f) => f.at >= lastPress);
+  for (let i = lastChange + 1; i < seen.length; i += 1) {
+    if (seen[i].page !== '' && seen[i].page !== seen[i - 1].page) lastChange = i;
   }
+  const counted = new Set(seen.map((f) => f.counter)).size;
+  return { counted: counted - 1, lastPainted: seen[lastChange].at - lastPress };
 }
 
 // The first frame after the key in which every visible cell shows its thumbnail.
