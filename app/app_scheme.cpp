@@ -39,7 +39,9 @@ void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
   const bool post = method != nullptr && std::string_view(method) == "POST";
   switch (route.kind) {
     case shell::Route::Kind::kFile:
-      finish_scheme_request(request, shell::front_end_file_reply(route.target));
+      // The web view decodes no encoding of a custom scheme's body.
+      finish_scheme_request(
+          request, shell::front_end_file_reply(route.target, shell::FileEncoding::kIdentity));
       return;
     case shell::Route::Kind::kCommand:
       if (post) {

@@ -19,6 +19,9 @@ struct HttpReply {
   SharedBytes body;  // never null; a page's body is the page cache's buffer
   // Sent as the Content-Security-Policy header unless empty.
   std::string content_security_policy = {};
+  // Sent as the Content-Encoding header unless empty: the body is sent as it
+  // is, already encoded.
+  std::string content_encoding = {};
 };
 
 // A body sent as application/octet-stream becomes Bytes; any other body must be

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shell/command_bridge.h"
+#include "shell/embedded_file_store.h"
 
 namespace kv::shell {
 
@@ -17,8 +18,14 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "img-src 'self' blob: data:; style-src 'self'; font-src 'self' data:; "
     "connect-src 'self'; object-src 'none'; base-uri 'none'";
 
+// Whether a request whose Accept-Encoding header is `accept_encoding` takes a
+// Brotli body: "br" or "*" listed with a weight above zero, and "br" not
+// refused by name.
+bool accepts_brotli(std::string_view accept_encoding);
+
 // The front-end file stored under `path` with its content type and the
-// policy; 404 "not found" when there is none.
-HttpReply front_end_file_reply(const std::string& path);
+// policy, as stored (Content-Encoding "br") for kBrotli, decoded for
+// kIdentity; 404 "not found" when there is none.
+HttpReply front_end_file_reply(const std::string& path, FileEncoding encoding);
 
 }  // namespace kv::shell

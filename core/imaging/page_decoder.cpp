@@ -119,15 +119,17 @@ Result<ImageHeader> read_image_header(std::span<const std::uint8_t> data) {
     return ImageHeader{header->width, header->height, false};
   }
   if (const std::string& failure = ensure_vips(); !failure.empty()) return Err(failure);
-  auto loader = loader_of(data);
-  if (!loader) return std::move(loader).take_error();
-  try {
-    VImage image = load(*loader, data, load_options());
-    return ImageHeader{static_cast<std::uint32_t>(image.width()),
-                       static_cast<std::uint32_t>(image.height()), *loader == "gifload_buffer"};
-  } catch (const vips::VError& error) {
-    return Err(vips_error_text(error));
-  }
+  return with_own_vips_errors([&]() -> Result<ImageHeader> {
+    auto loader = loader_of(data);
+    if (!loader) return std::move(loader).take_error();
+    try {
+      VImage image = load(*loader, data, load_options());
+      return ImageHeader{static_cast<std::uint32_t>(image.width()),
+                         static_cast<std::uint32_t>(image.height()), *loader == "gifload_buffer"};
+    } catch (const vips::VError& error) {
+      return Err(vips_error_text(error));
+    }
+  });
 }
 
 namespace {
@@ -183,13 +185,15 @@ Status feed_rows(const VImage& image, RowResampler& resampler) {
 
 Result<RgbImage> decode_rgb(std::span<const std::uint8_t> data, PixelSize at_least) {
   if (looks_like_bmp(data)) return decode_bmp_checked(data);
-  try {
-    auto image = rgb_pipeline(data, at_least);
-    if (!image) return std::move(image).take_error();
-    return copy_pixels(*image);
-  } catch (const vips::VError& error) {
-    return Err(vips_error_text(error));
-  }
+  return with_own_vips_errors([&]() -> Result<RgbImage> {
+    try {
+      auto image = rgb_pipeline(data, at_least);
+      if (!image) return std::move(image).take_error();
+      return copy_pixels(*image);
+    } catch (const vips::VError& error) {
+      return Err(vips_error_text(error));
+    }
+  });
 }
 
 Result<RgbImage> decode_resampled(std::span<const std::uint8_t> data, PixelSize at_least,
@@ -204,18 +208,20 @@ Result<RgbImage> decode_resampled(std::span<const std::uint8_t> data, PixelSize 
       return std::move(*fast);
     }
   }
-  try {
-    auto image = rgb_pipeline(data, at_least);
-    if (!image) return std::move(image).take_error();
-    auto resampler = RowResampler::create(static_cast<std::uint32_t>(image->width()),
-                                          static_cast<std::uint32_t>(image->height()), size.width,
-                                          size.height, filter);
-    if (!resampler) return std::move(resampler).take_error();
-    if (Status fed = feed_rows(*image, *resampler); !fed) return std::move(fed).take_error();
-    return std::move(*resampler).take();
-  } catch (const vips::VError& error) {
-    return Err(vips_error_text(error));
-  }
+  return with_own_vips_errors([&]() -> Result<RgbImage> {
+    try {
+      auto image = rgb_pipeline(data, at_least);
+      if (!image) return std::move(image).take_error();
+      auto resampler = RowResampler::create(static_cast<std::uint32_t>(image->width()),
+                                            static_cast<std::uint32_t>(image->height()), size.width,
+                                            size.height, filter);
+      if (!resampler) return std::move(resampler).take_error();
+      if (Status fed = feed_rows(*image, *resampler); !fed) return std::move(fed).take_error();
+      return std::move(*resampler).take();
+    } catch (const vips::VError& error) {
+      return Err(vips_error_text(error));
+    }
+  });
 }
 
 }  // namespace kv

@@ -46,7 +46,7 @@ double cubic(double x, double b, double c) {
 double kernel(ResampleFilter filter, double x) {
   switch (filter) {
     case ResampleFilter::kBilinear:
-    case ResampleFilter::kBox:  // enlarging: linear interpolation
+    case ResampleFilter::kArea:  // enlarging: linear interpolation
       return std::max(0.0, 1.0 - std::fabs(x));
     case ResampleFilter::kCatmullRom:
       return cubic(x, 0.0, 0.5);
@@ -55,6 +55,7 @@ double kernel(ResampleFilter filter, double x) {
     case ResampleFilter::kLanczos3:
       return std::fabs(x) < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
     case ResampleFilter::kNearest:
+    case ResampleFilter::kBox:
       break;
   }
   return 0.0;
@@ -87,6 +88,23 @@ void add_position(AxisWeights& axis, std::uint32_t first, std::vector<float>& we
   axis.max_count = std::max(axis.max_count, static_cast<std::uint32_t>(weights.size()));
 }
 
+// Enlarging with the box filter: the source pixels whose centre lies within
+// half a source pixel of output pixel o's centre, each weighing 1. In units of
+// 1 / (2 * out) source pixels, o's centre lies at (2o + 1) * in and source
+// pixel i's at (2i + 1) * out, so whole numbers decide the ties exactly: i runs
+// from ceil(c / 2out) - 1 to floor(c / 2out) with c = (2o + 1) * in.
+void add_box_position(AxisWeights& axis, std::uint32_t in, std::uint32_t out, std::uint32_t o,
+                      std::vector<float>& weights) {
+  const std::int64_t centre = (2 * std::int64_t{o} + 1) * in;
+  const std::int64_t span = 2 * std::int64_t{out};
+  const std::int64_t lowest = (centre + span - 1) / span - 1;
+  const std::int64_t highest = centre / span;
+  const auto first = static_cast<std::uint32_t>(std::clamp<std::int64_t>(lowest, 0, in - 1));
+  const auto last = static_cast<std::uint32_t>(std::clamp<std::int64_t>(highest, first, in - 1));
+  weights.assign(last - first + 1, 1.0f);
+  add_position(axis, first, weights);
+}
+
 AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, ResampleFilter filter) {
   AxisWeights axis;
   const double step = static_cast<double>(in) / out;  // source pixels per output pixel
@@ -99,7 +117,8 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, ResampleFilter fil
       add_position(axis, index, weights);
       continue;
     }
-    if (filter == ResampleFilter::kBox && step > 1.0) {
+    const bool averages_area = filter == ResampleFilter::kBox || filter == ResampleFilter::kArea;
+    if (averages_area && step > 1.0) {
       // Area average: each source pixel weighs by how much of it the output covers.
       const double begin = o * step;
       const double end = std::min<double>(in, (o + 1) * step);
@@ -109,6 +128,10 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, ResampleFilter fil
             static_cast<float>(std::min<double>(i + 1, end) - std::max<double>(i, begin)));
       }
       add_position(axis, first, weights);
+      continue;
+    }
+    if (filter == ResampleFilter::kBox) {
+      add_box_position(axis, in, out, o, weights);
       continue;
     }
     const double scale = std::min(1.0, 1.0 / step);  // kernel stretch when shrinking

@@ -1,7 +1,9 @@
-// Our own separable resampler over 8-bit RGB, with an exact output size: the
-// box filter averages the source area under each output pixel (and
-// interpolates linearly when enlarging); the others are convolution kernels,
-// stretched over the source when shrinking. Safe from any thread.
+// Our own separable resampler over 8-bit RGB, with an exact output size. When
+// shrinking, box and area average the source area under each output pixel;
+// when enlarging, box repeats the source pixel nearest each output pixel
+// (averaging two at an exact tie) and area interpolates linearly. The others
+// are convolution kernels, stretched over the source when shrinking. Safe from
+// any thread.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,7 @@
 
 namespace kv {
 
-enum class ResampleFilter { kNearest, kBox, kBilinear, kCatmullRom, kMitchell, kLanczos3 };
+enum class ResampleFilter { kNearest, kBox, kArea, kBilinear, kCatmullRom, kMitchell, kLanczos3 };
 
 // `source` scaled to exactly width × height, each axis on its own. Fails when
 // either size is 0 or the result would take more than the decode limit.

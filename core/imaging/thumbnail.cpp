@@ -28,7 +28,7 @@ Result<Bytes> make_thumbnail(std::span<const std::uint8_t> page) {
   auto header = read_image_header(page);
   if (!header) return decode_failure(header.error());
   const PixelSize size = fit_thumbnail_size(header->width, header->height);
-  auto fitted = decode_resampled(page, size, size, ResampleFilter::kBox);
+  auto fitted = decode_resampled(page, size, size, ResampleFilter::kArea);
   if (!fitted) return decode_failure(fitted.error());
   auto jpeg = encode_jpeg(*fitted, kThumbnailQuality);
   if (!jpeg) return Err("JPEGエンコード失敗: " + jpeg.error());

@@ -16,19 +16,23 @@ constexpr int kThreshold = 2;
 
 Result<RgbImage> unsharp_mask(RgbImage image, float sigma) {
   if (const std::string& failure = ensure_vips(); !failure.empty()) return Err(failure);
-  Bytes blurred;
-  try {
-    vips::VImage pixels = vips::VImage::new_from_memory(
-        image.pixels.data(), image.pixels.size(), static_cast<int>(image.width),
-        static_cast<int>(image.height), 3, VIPS_FORMAT_UCHAR);
-    std::size_t size = 0;
-    void* memory = pixels.gaussblur(sigma).write_to_memory(&size);
-    const auto* begin = static_cast<const std::uint8_t*>(memory);
-    blurred.assign(begin, begin + size);
-    g_free(memory);
-  } catch (const vips::VError& error) {
-    return Err(vips_error_text(error));
-  }
+  auto blur = with_own_vips_errors([&]() -> Result<Bytes> {
+    try {
+      vips::VImage pixels = vips::VImage::new_from_memory(
+          image.pixels.data(), image.pixels.size(), static_cast<int>(image.width),
+          static_cast<int>(image.height), 3, VIPS_FORMAT_UCHAR);
+      std::size_t size = 0;
+      void* memory = pixels.gaussblur(sigma).write_to_memory(&size);
+      const auto* begin = static_cast<const std::uint8_t*>(memory);
+      Bytes blurred(begin, begin + size);
+      g_free(memory);
+      return blurred;
+    } catch (const vips::VError& error) {
+      return Err(vips_error_text(error));
+    }
+  });
+  if (!blur) return std::move(blur).take_error();
+  const Bytes& blurred = *blur;
   if (blurred.size() != image.pixels.size())
     return Err("unsharp mask: blurred image has the wrong size");
   for (std::size_t i = 0; i < blurred.size(); ++i) {

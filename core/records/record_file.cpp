@@ -12,10 +12,9 @@
 namespace kv {
 
 Result<std::string> read_record_text(const std::filesystem::path& path) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return std::move(bytes).take_error();
-  std::string text(bytes->begin(), bytes->end());
-  if (!is_valid_utf8(text)) return Err("not UTF-8");
+  auto text = read_whole_text_file(path);
+  if (!text) return std::move(text).take_error();
+  if (!is_valid_utf8(*text)) return Err("not UTF-8");
   return text;
 }
 

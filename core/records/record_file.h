@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/base/result.h"
+#include "core/sources/file_identity.h"
 
 namespace kv {
 
@@ -38,12 +40,17 @@ class RecordFile {
 
   // The file's value; none when it is missing or does not parse as a whole.
   std::optional<T> load() {
-    auto text = read_record_text(path_of_());
-    if (!text) return std::nullopt;
-    auto value = parse_(*text);
-    if (!value) return std::nullopt;
-    replaceable_ = true;
-    return std::move(value).value();
+    const std::filesystem::path path = path_of_();
+    // Taken before the read: a file changed meanwhile gets another identity.
+    auto identity = file_identity(path);
+    std::optional<T> value = parsed(path);
+    if (value) {
+      replaceable_ = true;
+    } else if (identity) {
+      std::lock_guard lock(mutex_);
+      unreadable_ = *identity;
+    }
+    return value;
   }
 
   void replace(std::string_view text) {
@@ -53,9 +60,23 @@ class RecordFile {
   }
 
  private:
-  bool current_file_loads(const std::filesystem::path& path) const {
+  std::optional<T> parsed(const std::filesystem::path& path) const {
     auto text = read_record_text(path);
-    return text && parse_(*text);
+    if (!text) return std::nullopt;
+    auto value = parse_(*text);
+    if (!value) return std::nullopt;
+    return std::move(value).value();
+  }
+
+  // A file that load found unreadable is not read again while it is the
+  // same file: reading a huge damaged one costs as much as the load did.
+  bool current_file_loads(const std::filesystem::path& path) {
+    auto identity = file_identity(path);
+    {
+      std::lock_guard lock(mutex_);
+      if (identity && unreadable_ == *identity) return false;
+    }
+    return parsed(path).has_value();
   }
 
   PathOf path_of_;
@@ -63,6 +84,9 @@ class RecordFile {
   // The file on disk loaded, or this process wrote it: replacing it loses
   // nothing.
   std::atomic<bool> replaceable_{false};
+  std::mutex mutex_;  // guards unreadable_
+  // The file that the last load could not read.
+  std::optional<FileIdentity> unreadable_;
 };
 
 }  // namespace kv

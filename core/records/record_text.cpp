@@ -102,6 +102,9 @@ class TreeBuilder {
 Result<RecordNode> parse_record_text(std::string_view text) {
   // The parser itself would skip a byte-order mark.
   if (text.starts_with("\xEF\xBB\xBF")) return Err("a byte-order mark before the value");
+  // The tree costs several times the text, so it is built only for a text
+  // that one pass keeping nothing has found to be a single JSON value.
+  if (!Json::accept(text)) return Err("not a single JSON value");
   TreeBuilder builder;
   Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                   /*strict=*/true, /*ignore_comments=*/false);

@@ -1,6 +1,7 @@
 #include "core/records/resize_settings.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,8 @@ namespace kv {
 namespace {
 
 constexpr std::string_view kExpected = "struct ResizeSettings";
+constexpr std::string_view kUnsharpExpected =
+    "an unsharp strength that is a finite 32-bit float of at most 1000";
 constexpr std::array<std::string_view, 4> kKeys = {"auto", "shrinkFilter", "enlargeFilter",
                                                    "unsharp"};
 
@@ -31,6 +34,10 @@ Status read_field(std::size_t field, const Json& value, ResizeSettings& settings
     default: {
       auto strength = read_json_f32(value);
       if (!strength) return std::move(strength).take_error();
+      if (!usable_unsharp(*strength)) {
+        return Err("invalid value: " + describe_json_value(value) + ", expected " +
+                   std::string(kUnsharpExpected));
+      }
       settings.unsharp = *strength;
       return {};
     }
@@ -47,6 +54,8 @@ std::optional<std::size_t> field_of_key(std::string_view key) {
 }  // namespace
 
 ResizeSettings default_resize_settings() { return ResizeSettings{}; }
+
+bool usable_unsharp(float unsharp) { return std::isfinite(unsharp) && unsharp <= kMaxUnsharp; }
 
 Result<ResizeSettings> read_resize_settings_from_value(const Json& object) {
   ResizeSettings settings;

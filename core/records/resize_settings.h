@@ -21,8 +21,17 @@ struct ResizeSettings {
 
 ResizeSettings default_resize_settings();
 
+// The strongest sharpening the resizer can apply: its Gaussian blur takes
+// standard deviations up to this.
+inline constexpr float kMaxUnsharp = 1000.0f;
+
+// Whether the resizer can use `unsharp` (and the settings file can hold it):
+// finite and at most kMaxUnsharp; 0 or less sharpens nothing.
+bool usable_unsharp(float unsharp);
+
 // An object with the four keys (others ignored) or an array of the four values
-// in key order; anything else is refused with the JSON reader's reason.
+// in key order; anything else, or an unsharp strength that is not usable, is
+// refused with the JSON reader's reason.
 Result<ResizeSettings> read_resize_settings(const Json& value);
 Result<ResizeSettings> read_resize_settings_from_value(const Json& object);
 Result<ResizeSettings> read_resize_settings_from_array(const Json& array);

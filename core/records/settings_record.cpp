@@ -20,7 +20,11 @@ const std::array<RecordField<ResizeSettings>, 4> kSettingsFields = {{
 Result<ResizeSettings> settings_from_json(std::string_view text) {
   auto tree = parse_record_text(text);
   if (!tree) return std::move(tree).take_error();
-  return read_record(*tree, kSettingsFields, default_resize_settings());
+  auto settings = read_record(*tree, kSettingsFields, default_resize_settings());
+  if (settings && !usable_unsharp(settings->unsharp)) {
+    return Err("unsharp strength the resizer cannot use");
+  }
+  return settings;
 }
 
 }  // namespace kv

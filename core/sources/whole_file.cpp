@@ -16,12 +16,14 @@ namespace {
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 16;
 
-Result<Bytes> read_open_file(int fd) {
+// Bytes or text alike: both are filled in place, never copied.
+template <typename Buffer>
+Result<Buffer> read_open_file(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     return Err(os_error_text(errno));
   }
-  Bytes out;
+  Buffer out;
   // The size is only a hint: the file may grow or shrink while it is read.
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
     out.reserve(static_cast<std::size_t>(info.st_size) + kReadBlock);
@@ -44,9 +46,14 @@ Result<Bytes> read_open_file(int fd) {
   }
 }
 
-Result<Bytes> read_open_file_guarded(int fd) {
+template <typename Buffer>
+Result<Buffer> read_path(const std::filesystem::path& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    return Err(os_error_text(errno));
+  }
   try {
-    return read_open_file(fd);
+    return read_open_file<Buffer>(fd.get());
   } catch (const std::bad_alloc&) {
     return Err(os_error_text(ENOMEM));
   }
@@ -54,12 +61,10 @@ Result<Bytes> read_open_file_guarded(int fd) {
 
 }  // namespace
 
-Result<Bytes> read_whole_file(const std::filesystem::path& path) {
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    return Err(os_error_text(errno));
-  }
-  return read_open_file_guarded(fd.get());
+Result<Bytes> read_whole_file(const std::filesystem::path& path) { return read_path<Bytes>(path); }
+
+Result<std::string> read_whole_text_file(const std::filesystem::path& path) {
+  return read_path<std::string>(path);
 }
 
 }  // namespace kv

@@ -17,7 +17,8 @@ std::string header(SoupMessageHeaders* headers, const char* name) {
 
 // WebKit takes a document's policy from these headers.
 TEST(SchemeReply, FrontEndFilesGoOutWithThePolicyHeader) {
-  SoupMessageHeaders* headers = scheme_response_headers(shell::front_end_file_reply("/index.html"));
+  SoupMessageHeaders* headers = scheme_response_headers(
+      shell::front_end_file_reply("/index.html", shell::FileEncoding::kIdentity));
   EXPECT_EQ(header(headers, "Content-Security-Policy"), shell::kContentSecurityPolicy);
   EXPECT_EQ(header(headers, "Content-Type"), "text/html");
   EXPECT_EQ(header(headers, "Cache-Control"), "no-store");

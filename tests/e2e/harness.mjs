@@ -41,9 +41,7 @@ export function testApiOf(url) {
 }
 
 // How long a wait for a condition may take before the test fails: generous,
-// as the sanitizer build on a machine with every core busy is slow. The
-// slowest wait there is the first PDF page: the host compresses pdf.js for
-// the browser on each request, which then takes over a minute.
+// as the sanitizer build on a machine with every core busy is slow.
 export const WAIT_MS = 180000;
 
 // Polls `check` (sync or async) until it holds; fails after `timeoutMs`.

@@ -1,8 +1,7 @@
 // libFuzzer harness for page images: the header reader, then (for pages of a
 // modest size) the whole thumbnail path, the BMP decoder and our PNG reader,
-// whose every result must be the library path's pixel for pixel.
-#include <libdeflate.h>
-
+// whose every result must be the library path's pixel for pixel. PNG CRCs are
+// mended by the mutator in png_crc_mutator.cpp.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,20 +17,6 @@ namespace {
 // Large legitimate pages are slow to decode, not more interesting.
 constexpr std::uint64_t kMaxFuzzedPixels = 4ULL << 20;
 
-// Rewrites the CRC of every whole chunk of a PNG to match its contents.
-void mend_png_crcs(std::uint8_t* data, std::size_t size) {
-  std::size_t at = 8;
-  while (size - at >= 12) {
-    const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
-                               (std::size_t{data[at + 2]} << 8) | data[at + 3];
-    if (size - at - 12 < length) return;
-    const std::uint32_t crc = libdeflate_crc32(0, data + at + 4, length + 4);
-    for (int i = 0; i < 4; ++i)
-      data[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-    at += length + 12;
-  }
-}
-
 // Stops the run when our PNG reader takes a page the library path decodes
 // otherwise, or not at all.
 void check_png_reader(std::span<const std::uint8_t> bytes, const kv::ImageHeader& header) {
@@ -45,19 +30,6 @@ void check_png_reader(std::span<const std::uint8_t> bytes, const kv::ImageHeader
 }
 
 }  // namespace
-
-extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
-
-// A mutated PNG nearly always fails its CRC, which stops our reader at once:
-// every other mutant has its CRCs mended so the chunks' contents are explored.
-extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
-                                               std::size_t max_size, unsigned int seed) {
-  size = LLVMFuzzerMutate(data, size, max_size);
-  if (seed % 2 == 0 && kv::looks_like_png(std::span<const std::uint8_t>(data, size))) {
-    mend_png_crcs(data, size);
-  }
-  return size;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

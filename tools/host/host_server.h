@@ -8,8 +8,11 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/result.h"
 #include "tools/host/scripted_shell.h"
@@ -25,7 +28,14 @@ class HostServer {
   // Serves until the process ends; false when the server failed.
   bool run();
 
+  struct Refusal {
+    int status;
+    std::string_view message;
+  };
+
  private:
+  // Why the request is refused before any handler runs, if it is.
+  std::optional<Refusal> refusal(const httplib::Request& request) const;
   bool allowed(const httplib::Request& request, httplib::Response& response) const;
   void serve_command(const std::string& name, const httplib::Request& request,
                      httplib::Response& response);
@@ -35,10 +45,17 @@ class HostServer {
                   httplib::Response& response);
 
   // The library listens with a backlog of 5: a burst of connections beyond
-  // that waits a second or more for the kernel to retry each one.
+  // that waits a second or more for the kernel to retry each one. Its
+  // connections are read through a ConnectionStream, which bounds each header
+  // block, and end after a refused request, whose body may be unread.
   class Server : public httplib::Server {
    public:
     bool widen_backlog(int backlog) const;
+    // Whether the connection ends after this request's reply.
+    std::function<bool(const httplib::Request&)> ends_connection;
+
+   private:
+    bool process_and_close_socket(socket_t sock) override;
   };
 
   std::string token_;

@@ -15,6 +15,7 @@ import { createResumeDialog } from './components/resume_dialog.js';
 import { createShelfStrip } from './components/shelf_strip.js';
 import { createTextReader } from './components/text_reader.js';
 import { createThumbGrid } from './components/thumb_grid.js';
+import { shownFraction } from './geometry/fit.js';
 import { createActions } from './services/actions.js';
 import { createNavigation } from './services/navigation.js';
 import { createOpener } from './services/opener.js';
@@ -117,7 +118,17 @@ export function start() {
   const bus = createEventBus();
   const { actions, bind } = createActions();
 
-  const pdf = createPdfDocument();
+  // PDF pages are drawn at the size a single page is shown at zoom 1.
+  const pdf = createPdfDocument({
+    shownFraction: ({ w, h }) =>
+      shownFraction(
+        w,
+        h,
+        { width: elements.viewer.clientWidth, height: elements.viewer.clientHeight },
+        state,
+        window.devicePixelRatio,
+      ),
+  });
   const source = createPageSource({ state, pdf });
   const cache = createPageCache({
     state,

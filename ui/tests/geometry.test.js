@@ -8,6 +8,7 @@ import {
   fitSpread,
   panAfterZoom,
   panLimits,
+  shownFraction,
 } from '../src/geometry/fit.js';
 
 const viewer = { width: 1000, height: 800 };
@@ -139,5 +140,24 @@ describe('zoom and pan', () => {
     [{ x: 0, y: -3 }, true],
   ])('a drag to %o swallows the click: %s', (end, swallows) => {
     expect(dragMovedBeyondSlop({ x: 0, y: 0 }, end)).toBe(swallows);
+  });
+});
+
+describe('shownFraction', () => {
+  // A 1200 × 1600 page in the 1000 × 800 viewer.
+  it.each([
+    ['contain shows half of it', plain, 1, 0.5],
+    ['a higher pixel ratio asks for more', plain, 1.5, 0.75],
+    ['never more than all of it', { ...plain, fitMode: 'width' }, 2, 1],
+    ['a pixel ratio below 1 asks for no less', plain, 0.5, 0.5],
+    ['rotated, contain fits its height to the width', { ...plain, rotation: 90 }, 1, 0.625],
+    ['original needs all of it', { ...plain, fitMode: 'original' }, 1, 1],
+    ['zoom does not count', { ...plain, zoom: 4 }, 1, 0.5],
+  ])('%s', (_, settings, ratio, fraction) => {
+    expect(shownFraction(1200, 1600, viewer, settings, ratio)).toBeCloseTo(fraction, 3);
+  });
+
+  it('asks for all of it while the viewer has no size', () => {
+    expect(shownFraction(1200, 1600, { width: 0, height: 0 }, plain, 1)).toBe(1);
   });
 });

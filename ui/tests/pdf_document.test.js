@@ -2,12 +2,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPdfDocument } from '../src/services/pdf_document.js';
 
 // pdf.js stand-in: the next document loaded has pages of `next.sizes` at
-// scale 1 (none: it fails to load); `tasks` lists the loading tasks made.
+// scale 1 (none: it fails to load); `tasks` lists the loading tasks made,
+// each with the worker it was given; `workers` the workers started.
 const tasks = [];
+const workers = [];
 const next = { sizes: null };
 vi.mock('pdfjs-dist/build/pdf.min.mjs', () => ({
   GlobalWorkerOptions: {},
-  getDocument: () => {
+  PDFWorker: class {
+    constructor() {
+      this.destroy = vi.fn();
+      workers.push(this);
+    }
+  },
+  getDocument: ({ worker }) => {
     const { sizes } = next;
     const task = {
       promise: sizes === null
@@ -23,6 +31,7 @@ vi.mock('pdfjs-dist/build/pdf.min.mjs', () => ({
             }),
           }),
       destroy: vi.fn(() => Promise.resolve()),
+      worker,
     };
     tasks.push(task);
     return task;
@@ -99,5 +108,46 @@ describe('the PDF document', () => {
     await pdf.load([1]);
     expect(tasks[0].destroy).toHaveBeenCalledTimes(1);
     expect(await pdf.pageDims(1)).toEqual({ w: 100, h: 200, animated: false });
+  });
+
+  it('starts one worker for the whole run and hands it to every document', async () => {
+    for (const sizes of [[[300, 600]], null, [[10, 10]]]) {
+      next.sizes = sizes;
+      await createPdfDocument().load([1]).catch(() => {});
+    }
+    await createPdfDocument().prepare();
+    expect(workers).toHaveLength(1);
+    expect(tasks.map((task) => task.worker)).toEqual([workers[0], workers[0], workers[0]]);
+    expect(workers[0].destroy).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a quarter of it', 0.25, [150, 300]],
+    ['all of it', 1, [600, 1200]],
+    ['never more than its dimensions', 3, [600, 1200]],
+  ])('draws a page at the part of its dimensions shown: %s', async (_, fraction, size) => {
+    const asked = [];
+    const pdf = createPdfDocument({
+      shownFraction: (dims) => {
+        asked.push(dims);
+        return fraction;
+      },
+    });
+    next.sizes = [[300, 600]];
+    await pdf.load([1]);
+    expect(await pdf.pageBlob(0)).toMatchObject({ width: size[0], height: size[1], quality: 0.92 });
+    expect(asked).toEqual([{ w: 600, h: 1200 }]);
+    expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
+  });
+
+  it('fits a thumbnail into the box it is asked for', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [[600, 1200]];
+    await pdf.load([1]);
+    expect(await pdf.thumbnailBlob(0, { width: 100, height: 100 })).toMatchObject({
+      width: 50,
+      height: 100,
+      quality: 0.8,
+    });
   });
 });

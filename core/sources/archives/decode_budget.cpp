@@ -19,6 +19,12 @@ void DecodeGrant::grow_to(std::size_t bytes) {
   bytes_ = bytes;
 }
 
+void DecodeGrant::shrink_to(std::size_t bytes) {
+  if (budget_ == nullptr || bytes >= bytes_) return;
+  budget_->give_back(bytes_ - bytes);
+  bytes_ = bytes;
+}
+
 bool DecodeBudget::fits(std::size_t bytes) const {
   // A grant larger than the budget, running alone, leaves in_use_ past it.
   return in_use_ <= capacity_ && bytes <= capacity_ - in_use_;
@@ -42,6 +48,14 @@ void DecodeBudget::grow(std::uint64_t ticket, std::size_t more) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return fits(more) || *outstanding_.begin() == ticket; });
   in_use_ += more;
+}
+
+void DecodeBudget::give_back(std::size_t less) {
+  {
+    std::lock_guard lock(mutex_);
+    in_use_ -= less;
+  }
+  changed_.notify_all();
 }
 
 void DecodeBudget::release(std::uint64_t ticket, std::size_t bytes) {

@@ -42,6 +42,10 @@ class DecodeGrant {
   // that one grant's growth.
   void grow_to(std::size_t bytes);
 
+  // Gives back all but `bytes` of the share (a larger value changes nothing),
+  // as when a buffer that grew by moving has let its old copy go.
+  void shrink_to(std::size_t bytes);
+
  private:
   friend class DecodeBudget;
   DecodeGrant(DecodeBudget* budget, std::size_t bytes, std::uint64_t ticket)
@@ -69,6 +73,7 @@ class DecodeBudget {
  private:
   friend class DecodeGrant;
   void grow(std::uint64_t ticket, std::size_t more);
+  void give_back(std::size_t less);
   void release(std::uint64_t ticket, std::size_t bytes);
   bool fits(std::size_t bytes) const;  // with mutex_ held
 

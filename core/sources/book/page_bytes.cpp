@@ -7,6 +7,7 @@
 #include "core/sources/book/book_reading_state.h"
 #include "core/sources/book/current_book.h"
 #include "core/sources/book/page_caches.h"
+#include "core/sources/book/page_reads_in_flight.h"
 
 namespace kv {
 
@@ -60,14 +61,16 @@ Result<SharedBytes> read_page(const PageSource& source) {
 Result<SharedBytes> load_page_bytes(std::uint64_t index) {
   const std::uint64_t generation = current_book_generation();
   if (SharedBytes cached = page_bytes_cache().find(generation, index)) return cached;
-  auto source = copy_current_page(index);
-  if (!source) return std::move(source).take_error();
-  auto bytes = read_page(*source);
-  if (!bytes) return std::move(bytes).take_error();
-  SharedBytes shared = std::move(*bytes);
-  // Tagged with the book actually read, which may be newer than `generation`.
-  page_bytes_cache().insert(source->generation, index, shared, current_book_generation());
-  return shared;
+  return page_reads_in_flight().share(generation, index, [index]() -> Result<SharedBytes> {
+    auto source = copy_current_page(index);
+    if (!source) return std::move(source).take_error();
+    auto bytes = read_page(*source);
+    if (!bytes) return std::move(bytes).take_error();
+    SharedBytes shared = std::move(*bytes);
+    // Tagged with the book actually read, which may be newer than `generation`.
+    page_bytes_cache().insert(source->generation, index, shared, current_book_generation());
+    return shared;
+  });
 }
 
 Result<SharedBytes> read_page_bytes_uncached(std::uint64_t index) {

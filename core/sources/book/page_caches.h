@@ -4,7 +4,9 @@
 // is taken only while that book is still the current one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <string>
@@ -14,10 +16,13 @@
 namespace kv {
 
 // A short list of shared buffers keyed by (generation, key), oldest or least
-// recently used first. `kHitRefreshes` makes a hit the newest entry.
-template <typename Key, std::size_t kCapacity, bool kHitRefreshes>
+// recently used first, holding at most `kCapacity` entries and `byte_budget`
+// bytes. `kHitRefreshes` makes a hit the newest entry.
+template <typename Key, std::size_t kCapacity, std::size_t kByteBudget, bool kHitRefreshes>
 class GenerationCache {
  public:
+  explicit GenerationCache(std::size_t byte_budget = kByteBudget) : byte_budget_(byte_budget) {}
+
   SharedBytes find(std::uint64_t generation, const Key& key) {
     std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -29,8 +34,9 @@ class GenerationCache {
   }
 
   // Drops entries of other generations, then appends unless `key` is present,
-  // evicting from the front beyond capacity. Nothing is stored when
-  // `generation` is no longer `current_generation`.
+  // evicting from the front beyond the capacity or the byte budget. Nothing is
+  // stored when `generation` is no longer `current_generation`, nor a buffer
+  // larger than the whole budget: its holder is served without it being kept.
   void insert(std::uint64_t generation, const Key& key, SharedBytes bytes,
               std::uint64_t current_generation) {
     std::list<Entry> dropped;  // freed after the lock is released
@@ -38,20 +44,25 @@ class GenerationCache {
     if (generation != current_generation) return;
     for (auto it = entries_.begin(); it != entries_.end();) {
       auto next = std::next(it);
-      if (it->generation != generation) dropped.splice(dropped.end(), entries_, it);
+      if (it->generation != generation) drop(it, dropped);
       it = next;
     }
+    if (bytes->size() > byte_budget_) return;
     for (const Entry& entry : entries_) {
       if (entry.key == key) return;
     }
+    bytes_held_ += bytes->size();
     entries_.push_back(Entry{generation, key, std::move(bytes)});
-    while (entries_.size() > kCapacity) dropped.splice(dropped.end(), entries_, entries_.begin());
+    while (entries_.size() > kCapacity || bytes_held_ > byte_budget_) {
+      drop(entries_.begin(), dropped);
+    }
   }
 
   void clear() {
     std::list<Entry> dropped;
     std::lock_guard lock(mutex_);
     dropped.swap(entries_);
+    bytes_held_ = 0;
   }
 
   std::size_t size() {
@@ -65,14 +76,30 @@ class GenerationCache {
     Key key;
     SharedBytes bytes;
   };
-  std::mutex mutex_;
+
+  // With mutex_ held.
+  void drop(typename std::list<Entry>::iterator it, std::list<Entry>& dropped) {
+    bytes_held_ -= it->bytes->size();
+    dropped.splice(dropped.end(), entries_, it);
+  }
+
+  const std::size_t byte_budget_;
+  std::mutex mutex_;  // guards the two below
   std::list<Entry> entries_;
+  std::size_t bytes_held_ = 0;
 };
 
+// What the page cache may hold: four large scans, yet little beside the
+// entry decode budget when pages are huge.
+inline constexpr std::size_t kPageCacheByteBudget = std::size_t{256} << 20;
+
 // Pages by index; a hit does not refresh an entry.
-using PageBytesCache = GenerationCache<std::uint64_t, 4, false>;
-// Inner archives by the name of the book entry that holds them.
-using NestedArchiveCache = GenerationCache<std::string, 2, true>;
+using PageBytesCache = GenerationCache<std::uint64_t, 4, kPageCacheByteBudget, false>;
+// Inner archives by the name of the book entry that holds them. Their bytes
+// are not bounded here: an inner archive read again for every page would cost
+// a decode of the whole archive per page.
+using NestedArchiveCache =
+    GenerationCache<std::string, 2, std::numeric_limits<std::size_t>::max(), true>;
 
 // Both are process-wide and never destroyed, so pool threads may still use them
 // while the process exits.

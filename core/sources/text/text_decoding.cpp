@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/utf8.h"
+#include "core/sources/text/legacy_decoders.h"
 
 namespace kv {
 
@@ -18,29 +19,35 @@ namespace {
 struct Encoding {
   std::string_view detector_name;  // as the detector spells it
   std::string_view whatwg_name;
-  const char* icu_name;        // the ICU converter that decodes it as WHATWG does
+  // The ICU converter that decodes it as WHATWG does, or (for a legacy
+  // decoder) whose table it reads; none for UTF-8.
+  const char* icu_name;
+  // Our own decoder, where ICU's treats errors or control bytes otherwise.
+  std::optional<LegacyDecoder> legacy = LegacyDecoder::kSingleByte;
   std::size_t bom_length = 0;  // bytes of byte order mark to drop first
 };
 
 constexpr std::string_view kUtf8 = "UTF-8";
 constexpr std::string_view kWindows1252 = "windows-1252";
 
-constexpr Encoding kShiftJis = {"SHIFT_JIS", "Shift_JIS", "windows-31j"};
+constexpr std::optional<LegacyDecoder> kByIcu;
+constexpr Encoding kShiftJis = {"SHIFT_JIS", "Shift_JIS", "windows-31j", LegacyDecoder::kShiftJis};
 
 // The detector's answers that have a WHATWG decoder. ISO-8859-1 and ASCII
-// decode as windows-1252, as browsers do.
+// decode as windows-1252, as browsers do. ICU's EUC-JP decodes as WHATWG's;
+// the single-byte ones take only their upper half from ICU.
 constexpr Encoding kEncodings[] = {
-    {"UTF-8", kUtf8, nullptr},
+    {"UTF-8", kUtf8, nullptr, kByIcu},
     {"ASCII", kWindows1252, "windows-1252"},
     {"ISO-8859-1", kWindows1252, "windows-1252"},
     {"WINDOWS-1252", kWindows1252, "windows-1252"},
     kShiftJis,
-    {"EUC-JP", "EUC-JP", "EUC-JP"},
-    {"ISO-2022-JP", "ISO-2022-JP", "ISO-2022-JP"},
-    {"UHC", "EUC-KR", "windows-949"},
-    {"EUC-KR", "EUC-KR", "windows-949"},
-    {"GB18030", "gb18030", "gb18030"},
-    {"BIG5", "Big5", "windows-950"},
+    {"EUC-JP", "EUC-JP", "EUC-JP", kByIcu},
+    {"ISO-2022-JP", "ISO-2022-JP", nullptr, LegacyDecoder::kIso2022Jp},
+    {"UHC", "EUC-KR", nullptr, LegacyDecoder::kEucKr},
+    {"EUC-KR", "EUC-KR", nullptr, LegacyDecoder::kEucKr},
+    {"GB18030", "gb18030", nullptr, LegacyDecoder::kGb18030},
+    {"BIG5", "Big5", nullptr, LegacyDecoder::kBig5},
     {"WINDOWS-1250", "windows-1250", "windows-1250"},
     {"WINDOWS-1251", "windows-1251", "windows-1251"},
     {"WINDOWS-1253", "windows-1253", "windows-1253"},
@@ -69,8 +76,8 @@ constexpr Encoding kEncodings[] = {
     {"MAC-CYRILLIC", "x-mac-cyrillic", "x-mac-cyrillic"},
 };
 
-constexpr Encoding kUtf16Le = {"", "UTF-16LE", "UTF-16LE", 2};
-constexpr Encoding kUtf16Be = {"", "UTF-16BE", "UTF-16BE", 2};
+constexpr Encoding kUtf16Le = {"", "UTF-16LE", "UTF-16LE", kByIcu, 2};
+constexpr Encoding kUtf16Be = {"", "UTF-16BE", "UTF-16BE", kByIcu, 2};
 
 bool starts_with(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;
@@ -119,22 +126,13 @@ void append_utf16_as_utf8(std::string& out, const UChar* units, std::size_t coun
   }
 }
 
-enum class Malformed { kReplace, kRefuse };
-
-// Nothing when ICU has no such converter, or when a sequence is malformed or
-// unmapped and `malformed` refuses it.
-std::optional<std::string> convert_with_icu(const char* icu_name, std::string_view bytes,
-                                            Malformed malformed) {
+// Nothing when ICU has no such converter.
+std::optional<std::string> convert_with_icu(const char* icu_name, std::string_view bytes) {
   UErrorCode error = U_ZERO_ERROR;
   const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(icu_name, &error),
                                                                      &ucnv_close);
   if (U_FAILURE(error) || !converter) return std::nullopt;
-  if (malformed == Malformed::kReplace) {
-    ucnv_setToUCallBack(converter.get(), write_replacement, nullptr, nullptr, nullptr, &error);
-  } else {
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &error);
-  }
+  ucnv_setToUCallBack(converter.get(), write_replacement, nullptr, nullptr, nullptr, &error);
   if (U_FAILURE(error)) return std::nullopt;
 
   std::string out;
@@ -158,7 +156,6 @@ std::optional<std::string> convert_with_icu(const char* icu_name, std::string_vi
     if (carried != 0) chunk[0] = chunk[count - 1];
   }
   if (U_FAILURE(error)) {
-    if (malformed == Malformed::kRefuse) return std::nullopt;
     // The callback answers every malformed sequence, so a failure here is
     // ICU's own; mark the cut instead of passing the loss over in silence.
     append_utf8(out, 0xFFFD);
@@ -167,7 +164,7 @@ std::optional<std::string> convert_with_icu(const char* icu_name, std::string_vi
 }
 
 std::string decode_with_icu(const char* icu_name, std::string_view bytes) {
-  std::optional<std::string> text = convert_with_icu(icu_name, bytes, Malformed::kReplace);
+  std::optional<std::string> text = convert_with_icu(icu_name, bytes);
   return text ? std::move(*text) : repair_utf8(bytes);
 }
 
@@ -180,12 +177,15 @@ std::string_view detect_text_encoding(std::string_view bytes) {
 std::string decode_text_bytes(std::string_view bytes) {
   if (starts_with(bytes, "\xEF\xBB\xBF")) return repair_utf8(bytes.substr(3));
   const Encoding& encoding = choose_encoding(bytes);
+  if (encoding.legacy) {
+    return std::move(*decode_legacy(*encoding.legacy, bytes, OnError::kReplace, encoding.icu_name));
+  }
   if (encoding.icu_name == nullptr) return repair_utf8(bytes);
   return decode_with_icu(encoding.icu_name, bytes.substr(encoding.bom_length));
 }
 
 std::optional<std::string> decode_shift_jis_exactly(std::string_view bytes) {
-  return convert_with_icu(kShiftJis.icu_name, bytes, Malformed::kRefuse);
+  return decode_legacy(LegacyDecoder::kShiftJis, bytes, OnError::kRefuse);
 }
 
 std::string decode_text_bytes(const Bytes& bytes) {

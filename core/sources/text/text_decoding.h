@@ -19,8 +19,8 @@ std::string decode_text_bytes(const Bytes& bytes);
 // without a UTF-8 byte order mark ("UTF-8", "Shift_JIS", "UTF-16LE"...).
 std::string_view detect_text_encoding(std::string_view bytes);
 
-// `bytes` as Shift_JIS text (the windows-31j table that decode_text_bytes
-// uses for it), or nothing when any sequence is malformed or unmapped.
+// `bytes` as Shift_JIS text, decoded as decode_text_bytes decodes it, or
+// nothing when any sequence is malformed or unmapped.
 std::optional<std::string> decode_shift_jis_exactly(std::string_view bytes);
 
 }  // namespace kv

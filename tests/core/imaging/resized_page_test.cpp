@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/imaging/page_decoder.h"
 #include "core/imaging/resample.h"
@@ -63,9 +64,10 @@ RgbImage solid(std::uint32_t width, std::uint32_t height, std::uint8_t value) {
 }
 
 TEST(Resample, GivesTheExactSizeAndKeepsFlatAreasFlat) {
-  const ResampleFilter filters[] = {ResampleFilter::kNearest,  ResampleFilter::kBox,
-                                    ResampleFilter::kBilinear, ResampleFilter::kCatmullRom,
-                                    ResampleFilter::kMitchell, ResampleFilter::kLanczos3};
+  const ResampleFilter filters[] = {ResampleFilter::kNearest,    ResampleFilter::kBox,
+                                    ResampleFilter::kArea,       ResampleFilter::kBilinear,
+                                    ResampleFilter::kCatmullRom, ResampleFilter::kMitchell,
+                                    ResampleFilter::kLanczos3};
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1, 1}, {7, 300}, {250, 3}, {301, 199}};
   for (ResampleFilter filter : filters) {
     for (const auto& [width, height] : sizes) {
@@ -101,6 +103,52 @@ TEST(Resample, BoxAveragesTheAreaAndNearestPicks) {
   EXPECT_EQ(nearest->pixels[3], 90);
 }
 
+// Enlarging, box repeats the nearest source pixel (two at an exact tie weigh
+// alike) while area, the thumbnails' filter, interpolates.
+TEST(Resample, BoxEnlargesByRepeatingPixelsAndAreaInterpolates) {
+  struct Case {
+    ResampleFilter filter;
+    std::vector<std::uint8_t> source;  // one row of grey values
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      {ResampleFilter::kBox, {0, 90}, {0, 0, 90, 90}},
+      {ResampleFilter::kBox, {0, 90}, {0, 45, 90}},  // the middle centre lies between
+      {ResampleFilter::kBox, {10, 50, 200}, {10, 10, 50, 50, 50, 200, 200}},
+      {ResampleFilter::kBox, {10, 50, 200}, {10, 50, 200}},
+      {ResampleFilter::kBox, {77}, {77, 77, 77, 77, 77}},
+      {ResampleFilter::kArea, {0, 90}, {0, 23, 68, 90}},
+  };
+  for (const Case& c : cases) {
+    const auto width = static_cast<std::uint32_t>(c.source.size());
+    const auto wide = static_cast<std::uint32_t>(c.expected.size());
+    // The row as a column too: both axes use the same weights.
+    RgbImage row{width, 1, {}};
+    for (std::uint8_t value : c.source) row.pixels.insert(row.pixels.end(), 3, value);
+    RgbImage column{1, width, row.pixels};
+    auto across = resample(row, wide, 1, c.filter);
+    auto down = resample(column, 1, wide, c.filter);
+    ASSERT_TRUE(across.ok() && down.ok());
+    std::vector<std::uint8_t> greys;
+    for (std::uint32_t x = 0; x < wide; ++x) {
+      EXPECT_EQ(across->pixels[x * 3 + 1], down->pixels[x * 3 + 1]);
+      greys.push_back(across->pixels[x * 3]);
+    }
+    EXPECT_EQ(greys, c.expected) << static_cast<int>(c.filter) << " to " << wide;
+  }
+  // 2 × 2 to 4 × 4: each source pixel becomes a block of 2 × 2.
+  RgbImage square{2, 2, {}};
+  for (std::uint8_t value : {10, 60, 110, 160}) square.pixels.insert(square.pixels.end(), 3, value);
+  auto blocks = resample(square, 4, 4, ResampleFilter::kBox);
+  ASSERT_TRUE(blocks.ok());
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    for (std::uint32_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(blocks->pixels[(y * 4 + x) * 3], square.pixels[((y / 2) * 2 + x / 2) * 3])
+          << x << "," << y;
+    }
+  }
+}
+
 // Resampling rows as they are decoded gives, pixel for pixel, what resampling
 // the whole decoded page gives, for every filter, shrinking and enlarging, and
 // for pages decoded at a reduced scale.
@@ -108,9 +156,10 @@ TEST(Resample, RowByRowAsDecodedEqualsTheWholePage) {
   const Bytes pages[] = {
       testing::gradient_image(301, 203, 3, ".png"), testing::gradient_image(640, 480, 3, ".jpg"),
       testing::gradient_image(97, 61, 1, ".png"), testing::solid_bmp(33, 21, 10, 200, 30)};
-  const ResampleFilter filters[] = {ResampleFilter::kNearest,  ResampleFilter::kBox,
-                                    ResampleFilter::kBilinear, ResampleFilter::kCatmullRom,
-                                    ResampleFilter::kMitchell, ResampleFilter::kLanczos3};
+  const ResampleFilter filters[] = {ResampleFilter::kNearest,    ResampleFilter::kBox,
+                                    ResampleFilter::kArea,       ResampleFilter::kBilinear,
+                                    ResampleFilter::kCatmullRom, ResampleFilter::kMitchell,
+                                    ResampleFilter::kLanczos3};
   const PixelSize sizes[] = {{40, 27}, {700, 5}, {1, 1}, {120, 90}};
   for (const Bytes& page : pages) {
     for (const ResampleFilter filter : filters) {

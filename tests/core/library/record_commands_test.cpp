@@ -80,12 +80,19 @@ TEST(RecordCommands, AnswerAndPersist) {
   EXPECT_EQ(read_text(folder.file("settings.json")),
             "{\n  \"auto\": false,\n  \"shrinkFilter\": \"a\",\n  \"enlargeFilter\": \"b\",\n"
             "  \"unsharp\": 2.0\n}");
+  // Strengths the resizer cannot use (one beyond a float, one beyond its blur)
+  // are refused like malformed arguments: neither the store nor the file changes.
   for (const Json& bad :
-       {Json(nullptr), Json::array({true, "a", "b"}), Json::array({true, "a", "b", 0, 1})}) {
-    EXPECT_EQ(call("set_settings", {{"settings", bad}}).kind, CommandReply::Kind::kError);
+       {Json(nullptr), Json::array({true, "a", "b"}), Json::array({true, "a", "b", 0, 1}),
+        Json::array({true, "a", "b", 1e39}), Json::array({true, "a", "b", 1e38})}) {
+    EXPECT_EQ(call("set_settings", {{"settings", bad}}).kind, CommandReply::Kind::kError)
+        << bad.dump();
   }
   EXPECT_EQ(json_of("get_settings"),
             R"({"auto":false,"shrinkFilter":"a","enlargeFilter":"b","unsharp":2.0})");
+  EXPECT_EQ(read_text(folder.file("settings.json")),
+            "{\n  \"auto\": false,\n  \"shrinkFilter\": \"a\",\n  \"enlargeFilter\": \"b\",\n"
+            "  \"unsharp\": 2.0\n}");
 
   // A record folder that cannot be written: every command still succeeds.
   ScopedEnv unwritable("APPDATA", tree.path("book/1.png"));

@@ -113,8 +113,6 @@ struct SettingsCase {
   std::optional<ResizeSettings> expected;
 };
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
 const SettingsCase kSettingsCases[] = {
     {"object", R"({"auto":false,"shrinkFilter":"box","enlargeFilter":"mitchell","unsharp":0.5})",
      ResizeSettings{false, "box", "mitchell", 0.5f}},
@@ -122,12 +120,21 @@ const SettingsCase kSettingsCases[] = {
      ResizeSettings{true, "a", "b", 2.0f}},
     {"unsharp_negative", R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":-1.5})",
      ResizeSettings{true, "a", "b", -1.5f}},
+    // Strengths the resizer cannot use make the file unusable, as they would
+    // every resized page.
     {"unsharp_beyond_float",
-     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1e39})",
-     ResizeSettings{true, "a", "b", kInfinity}},
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1e39})", std::nullopt},
     {"unsharp_below_float",
-     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":-1e39})",
-     ResizeSettings{true, "a", "b", -kInfinity}},
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":-1e39})", std::nullopt},
+    {"unsharp_beyond_blur",
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1e38})", std::nullopt},
+    {"unsharp_just_beyond_blur",
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1000.001})", std::nullopt},
+    {"unsharp_strongest", R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1000})",
+     ResizeSettings{true, "a", "b", 1000.0f}},
+    {"unsharp_most_negative",
+     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":-3.4028235e38})",
+     ResizeSettings{true, "a", "b", -3.4028235e38f}},
     // The JSON parser itself refuses a number no double can hold.
     {"unsharp_beyond_double",
      R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1e400})", std::nullopt},

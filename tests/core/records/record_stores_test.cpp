@@ -128,8 +128,8 @@ TEST(SettingsStore, FirstUseBySetHoldsTheArgument) {
 // A damaged file reads as the default, is kept once before the first write
 // replaces it (over an older kept copy), and never again afterwards.
 TEST(RecordStores, UnreadableFileIsKeptOnceBeforeItIsReplaced) {
-  for (const std::string damaged :
-       {"{\"positions\":", "\xFF{}", "\xEF\xBB\xBF{\"positions\":{}}"}) {
+  for (const std::string damaged : {"{\"positions\":", "\xFF{}", "\xEF\xBB\xBF{\"positions\":{}}",
+                                    "{\"positions\":{\"/a\":1,\"/b\":2,\"/c\":\"three\"}}"}) {
     RecordFolder folder;
     folder.put("history.json", damaged);
     folder.put("history.json.unreadable", "older");
@@ -147,6 +147,22 @@ TEST(RecordStores, UnreadableFileIsKeptOnceBeforeItIsReplaced) {
   folder.put("settings.json", "{}");
   SettingsStore().set_settings(default_resize_settings());
   EXPECT_EQ(read_text(folder.file("settings.json.unreadable")), "{}");
+}
+
+// The file the load found damaged is known to be damaged only while it is the
+// same file: one mended (or replaced) by hand before the first write is read
+// again, and replaced without being kept.
+TEST(RecordStores, FileMendedAfterTheLoadIsNotKept) {
+  RecordFolder folder;
+  folder.put("history.json", R"({"positions":{"/a":1,"/b":)");
+  HistoryStore store;
+  EXPECT_EQ(store.get_history(), HistoryData{});
+  const std::string mended = R"({"positions":{"/a":1,"/b":2}})";
+  folder.put("history.json.new", mended);
+  std::filesystem::rename(folder.file("history.json.new"), folder.file("history.json"));
+  store.save_position("/c.zip", 3);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("history.json.unreadable")));
+  EXPECT_EQ(HistoryStore().saved_page("/c.zip"), 3u);
 }
 
 TEST(RecordStores, UsableOrMissingFilesAreNotKept) {

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace kv {
 namespace {
 
 struct SettingsCase {
   const char* json;
-  const char* expected;  // compact JSON of the result, or the reason
+  std::string expected;  // compact JSON of the result, or the reason
 };
+
+std::string unusable_unsharp(const std::string& found) {
+  return "invalid value: " + found +
+         ", expected an unsharp strength that is a finite 32-bit float of at most 1000";
+}
 
 class ReadResizeSettings : public ::testing::TestWithParam<SettingsCase> {};
 
@@ -39,8 +45,16 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{
             R"([true,"box","mitchell",0.5])",
             R"({"auto":true,"shrinkFilter":"box","enlargeFilter":"mitchell","unsharp":0.5})"},
+        // Strengths the resizer cannot use, or the file could not hold, are refused.
         SettingsCase{R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1e39})",
-                     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":null})"},
+                     unusable_unsharp("floating point `1e39`")},
+        SettingsCase{R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":-1e39})",
+                     unusable_unsharp("floating point `-1e39`")},
+        SettingsCase{R"([true,"a","b",1e38])", unusable_unsharp("floating point `1e38`")},
+        SettingsCase{R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1001})",
+                     unusable_unsharp("integer `1001`")},
+        SettingsCase{R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1000})",
+                     R"({"auto":true,"shrinkFilter":"a","enlargeFilter":"b","unsharp":1000.0})"},
         SettingsCase{R"({"shrinkFilter":"a","unsharp":1})", "missing field `auto`"},
         SettingsCase{R"({"auto":true,"shrinkFilter":"a","unsharp":1})",
                      "missing field `enlargeFilter`"},

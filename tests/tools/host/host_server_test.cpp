@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +21,8 @@
 
 #include "core/base/file_descriptor.h"
 #include "core/base/json_reader.h"
+#include "shell/embedded_files.h"
+#include "shell/front_end_file.h"
 
 namespace kv {
 namespace {
@@ -32,8 +37,27 @@ constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
 
 struct Reply {
   int status = 0;  // 0: no reply
+  std::string headers;
   std::string body;
 };
+
+// The value of the reply's header `name`, or "(none)".
+std::string header_value(const Reply& reply, std::string_view name) {
+  std::string_view rest = reply.headers;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find("\r\n");
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    if (line.size() > name.size() && line[name.size()] == ':' &&
+        std::equal(name.begin(), name.end(), line.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+      line.remove_prefix(name.size() + 1);
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+      return std::string(line);
+    }
+  }
+  return "(none)";
+}
 
 bool send_text(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -70,8 +94,15 @@ Reply read_reply(int fd) {
   while (data.size() < body_start + length) {
     if (!receive()) return {};
   }
+  reply.headers = headers;
   reply.body = data.substr(body_start, length);
   return reply;
+}
+
+// Whether the host ended the connection: end of stream after what it sent.
+bool ends(int fd) {
+  char byte = 0;
+  return ::recv(fd, &byte, 1, 0) == 0;
 }
 
 class HostServerTest : public ::testing::Test {
@@ -157,6 +188,16 @@ class HostServerTest : public ::testing::Test {
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, R"({"completed":0,"total":0})");
     EXPECT_LT(elapsed, kPrompt);
+  }
+
+  // The host's resident memory in KiB.
+  long resident_kib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("VmRSS:")) return std::atol(line.c_str() + 6);
+    }
+    return -1;
   }
 
   fs::path folder_;
@@ -281,6 +322,179 @@ TEST_F(HostServerTest, TheCallListKeepsTheLastCallsAndCutsHugeArguments) {
   EXPECT_EQ(calls.front(), Json::parse(R"({"facility":"set_title","args":{"title":"t45"}})"));
   EXPECT_EQ(calls.back(),
             Json::parse(R"j({"facility":"set_title","args":{"title":"(100002 bytes)"}})j"));
+}
+
+// The front end's files go out as they are stored when the client takes
+// Brotli, decoded otherwise, and nothing is compressed on the way: the
+// library would compress text, script and JSON bodies for any client that
+// takes gzip or Brotli.
+TEST_F(HostServerTest, FilesGoOutAsStoredOrDecodedAndNothingIsCompressedOnTheWay) {
+  std::vector<std::string> paths = {"/index.html", "/watermark.png"};
+  for (const shell::EmbeddedFile& file : shell::embedded_files()) {
+    if (file.path.starts_with("/assets/pdf.worker.min-") && file.path.ends_with(".mjs")) {
+      paths.emplace_back(file.path);
+    }
+  }
+  ASSERT_EQ(paths.size(), 3u);
+  struct Case {
+    const char* accept_encoding;  // null: no header
+    bool brotli;
+  };
+  for (const std::string& path : paths) {
+    const shell::EmbeddedFile* file = shell::find_embedded_file(path);
+    ASSERT_NE(file, nullptr) << path;
+    const std::string stored(reinterpret_cast<const char*>(file->data), file->size);
+    auto decoded = shell::decode_embedded_file(*file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    const std::string plain(decoded->begin(), decoded->end());
+    for (const Case& c :
+         {Case{"br", true}, Case{"gzip, deflate, br", true}, Case{"*", true},
+          Case{"gzip, deflate", false}, Case{"br;q=0, gzip", false}, Case{nullptr, false}}) {
+      SCOPED_TRACE(path + " with " + (c.accept_encoding ? c.accept_encoding : "(none)"));
+      std::string header_lines = "Host: " + host() + "\r\n";
+      if (c.accept_encoding != nullptr) {
+        header_lines += "Accept-Encoding: " + std::string(c.accept_encoding) + "\r\n";
+      }
+      const Reply reply = exchange(request("GET", path, "", header_lines));
+      ASSERT_EQ(reply.status, 200);
+      EXPECT_EQ(header_value(reply, "Content-Encoding"), c.brotli ? "br" : "(none)");
+      EXPECT_EQ(header_value(reply, "Vary"), "Accept-Encoding");
+      EXPECT_EQ(header_value(reply, "Content-Type"), path.ends_with(".png")    ? "image/png"
+                                                     : path.ends_with(".html") ? "text/html"
+                                                                               : "text/javascript");
+      EXPECT_EQ(header_value(reply, "Content-Security-Policy"),
+                std::string(shell::kContentSecurityPolicy));
+      EXPECT_TRUE(reply.body == (c.brotli ? stored : plain)) << reply.body.size();
+    }
+  }
+}
+
+TEST_F(HostServerTest, CommandRepliesAreNeverCompressed) {
+  const std::string header_lines = "Host: " + host() + "\r\nAccept-Encoding: gzip, deflate, br\r\n";
+  struct Case {
+    const char* path;
+    int status;
+    const char* body;
+  };
+  for (const Case& c :
+       {Case{"/ipc/get_thumb_progress", 200, R"({"completed":0,"total":0})"},
+        Case{"/ipc/no_such_command", 404, "Command no_such_command not found"},
+        Case{"/shell/no_such_facility", 400, "Shell facility no_such_facility not found"}}) {
+    SCOPED_TRACE(c.path);
+    const Reply reply = exchange(request("POST", c.path, "", header_lines));
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(header_value(reply, "Content-Encoding"), "(none)");
+    EXPECT_EQ(reply.body, c.body);
+  }
+}
+
+TEST_F(HostServerTest, HeaderBlocksBeyondTheLimitsAreRefusedAndEndTheConnection) {
+  // Besides the filler lines, a request has Host, the token and Content-Length.
+  auto with_lines = [&](std::size_t count, std::size_t value_size) {
+    std::string lines = "Host: " + host() + "\r\n";
+    for (std::size_t i = 0; i < count; ++i) {
+      lines += "X-" + std::to_string(i) + ": " + std::string(value_size, 'v') + "\r\n";
+    }
+    return request("POST", "/ipc/get_thumb_progress", "", lines);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int status;
+  };
+  const Case cases[] = {
+      {"100 header lines", with_lines(97, 1), 200},
+      {"101 header lines", with_lines(98, 1), 431},
+      {"10,000 header lines", with_lines(10000, 1), 431},
+      {"60 KB of headers", with_lines(10, 6000), 200},
+      {"70 KB of headers", with_lines(12, 6000), 431},
+      {"a 70 KB request line",
+       request("POST", "/ipc/get_thumb_progress?" + std::string(70000, 'q')), 431},
+  };
+  for (const Case& c : cases) {
+    UniqueFd fd = connect_to_host();
+    ASSERT_TRUE(send_text(fd.get(), c.text)) << c.what;
+    const Reply reply = read_reply(fd.get());
+    EXPECT_EQ(reply.status, c.status) << c.what;
+    if (c.status == 431) {
+      EXPECT_EQ(reply.body, "request headers beyond 64 KiB or 100 lines");
+      EXPECT_TRUE(ends(fd.get())) << c.what;
+    }
+  }
+  expect_prompt_answer();
+}
+
+TEST_F(HostServerTest, AHeaderFloodCostsLittleMemory) {
+  const long before = resident_kib();
+  // Several connections, each sending 16 MiB of short header lines at once,
+  // without reading until it has sent them all.
+  std::vector<std::thread> floods;
+  floods.reserve(4);
+  std::atomic<int> refused{0};
+  for (int i = 0; i < 4; ++i) {
+    floods.emplace_back([&] {
+      UniqueFd fd = connect_to_host();
+      const std::string lines = [] {
+        std::string text;
+        for (int n = 0; n < 8192; ++n) text += "X-a: b\r\n";
+        return text;
+      }();
+      bool sent = send_text(fd.get(), "GET / HTTP/1.1\r\nHost: " + host() + "\r\n");
+      for (std::size_t total = 0; sent && total < (std::size_t{16} << 20); total += lines.size()) {
+        sent = send_text(fd.get(), lines);
+      }
+      if (sent && read_reply(fd.get()).status == 431) ++refused;
+    });
+  }
+  for (std::thread& flood : floods) flood.join();
+  EXPECT_EQ(refused, 4);
+  EXPECT_LT(resident_kib() - before, 64 * 1024) << before;
+  expect_prompt_answer();
+}
+
+TEST_F(HostServerTest, BodiesOfUnclearLengthAreRefusedBeforeTheyAreRead) {
+  struct Case {
+    std::string length_lines;
+    int status;
+  };
+  const Case cases[] = {
+      {"Content-Length: 2\r\n", 200},
+      {"Content-Length: 2\r\nContent-Length: 2\r\n", 200},
+      {"Content-Length: 002\r\n", 200},
+      {"Content-Length: 2\r\nContent-Length: 5\r\n", 400},
+      {"Content-Length: 5\r\nContent-Length: 2\r\n", 400},
+      {"Content-Length: -1\r\n", 400},
+      {"Content-Length: +2\r\n", 400},
+      {"Content-Length: 2x\r\n", 400},
+      {"Content-Length: 2, 2\r\n", 400},
+      {"Content-Length: 18446744073709551616\r\n", 413},
+      {"Content-Length: 18446744073709551615\r\n", 413},
+      {"Content-Length: " + std::to_string(kMaxBodyBytes + 1) + "\r\n", 413},
+  };
+  for (const Case& c : cases) {
+    // The body "{}" follows, whatever length is declared; a refused request
+    // is answered without its body being waited for, and ends the connection.
+    const std::string text = "POST /ipc/get_thumb_progress HTTP/1.1\r\nHost: " + host() +
+                             "\r\nX-Korvelanth-Token: " + token_ + "\r\n" + c.length_lines +
+                             "\r\n{}";
+    UniqueFd fd = connect_to_host();
+    ASSERT_TRUE(send_text(fd.get(), text));
+    EXPECT_EQ(read_reply(fd.get()).status, c.status) << c.length_lines;
+    if (c.status != 200) EXPECT_TRUE(ends(fd.get())) << c.length_lines;
+  }
+}
+
+TEST_F(HostServerTest, AKeptAliveConnectionServesRequestsUntilOneIsRefused) {
+  UniqueFd fd = connect_to_host();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(send_text(fd.get(), request("POST", "/ipc/get_thumb_progress")));
+    EXPECT_EQ(read_reply(fd.get()).status, 200) << i;
+  }
+  // Without the token, with a body that is never read.
+  ASSERT_TRUE(send_text(fd.get(), "POST /ipc/get_thumb_progress HTTP/1.1\r\nHost: " + host() +
+                                      "\r\nContent-Length: 2\r\n\r\n{}"));
+  EXPECT_EQ(read_reply(fd.get()).status, 403);
+  EXPECT_TRUE(ends(fd.get()));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ const NEAR_MARGIN_PX = 300;
 // thumbnails load, so that a cell exists before it is asked to load.
 const CREATED_MARGIN_PX = 1200;
 
-// `thumbnails.thumbnailBlob(index)` resolves to a page's thumbnail;
+// `thumbnails.thumbnailBlob(index, box)` resolves to a page's thumbnail, drawn
+// for a box of the cell's square in device pixels where it can be;
 // `thumbnails.hasThumbnails()` tells whether the open book's pages have any.
 export function createThumbGrid({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
@@ -93,7 +94,9 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     try {
       // A cell scrolled away before its turn is asked for when it comes back.
       if (gridGeneration !== generation || !cells.has(index)) return;
-      const blob = await thumbnails.thumbnailBlob(index);
+      const square = cells.get(index).querySelector('.thumb');
+      const side = Math.max(1, Math.round(square.clientWidth * devicePixelRatio));
+      const blob = await thumbnails.thumbnailBlob(index, { width: side, height: side });
       if (gridGeneration !== generation) return;
       thumbBlobs.set(index, blob);
       const cell = cells.get(index);

@@ -49,6 +49,15 @@ export function fitSingle(w, h, viewer, { rotation, fitMode, zoom }) {
     : { width, height, displayWidth: width, displayHeight: height };
 }
 
+// The part of its natural size w × h that a page needs, in device pixels, to
+// look sharp shown on its own at zoom 1 in `viewer`: at most all of it, and
+// all of it while the viewer has no size yet.
+export function shownFraction(w, h, viewer, { rotation, fitMode }, pixelRatio) {
+  if (!viewer.width || !viewer.height) return 1;
+  const fit = fitSingle(w, h, viewer, { rotation, fitMode, zoom: 1 });
+  return Math.min(1, (fit.width / w) * Math.max(1, pixelRatio));
+}
+
 // The two pages of a spread, each as {boxWidth, boxHeight} (its on-screen box)
 // and {width, height} (the image element, unrotated), plus the pair's extents.
 // The widths are rounded as a pair so that no seam opens between the pages.

@@ -73,7 +73,8 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
 
   const openPdfBook = (path, reset) =>
     attempt(async () => {
-      const bytes = await api.readFileBytes(path);
+      // pdf.js and its worker get ready while the file is read.
+      const [bytes] = await Promise.all([api.readFileBytes(path), pdf.prepare()]);
       const count = await pdf.load(bytes);
       const index = reset ? 0 : await savedPage(path, count);
       installBook('pdf', path, { count, index });

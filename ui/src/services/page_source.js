@@ -23,9 +23,11 @@ export function createPageSource({ state, pdf }) {
     },
     // Whether the open book's pages have thumbnails (a text book's have none).
     hasThumbnails: () => !isText(),
-    async thumbnailBlob(index) {
+    // A PDF page's is drawn to fit `box` {width, height} in device pixels when
+    // one is given; the core's have a size of their own.
+    async thumbnailBlob(index, box = undefined) {
       if (isText()) throw new CoreError('テキストの本にはサムネイルがありません');
-      if (isPdf()) return pdf.thumbnailBlob(index);
+      if (isPdf()) return pdf.thumbnailBlob(index, box);
       return new Blob([await api.getThumbnail(index)]);
     },
     // The Base64 JPEG a shelf item or bookmark of page `index` keeps, made

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/sources/archives/zip/entry_layout.h"
 #include "core/sources/archives/zip/entry_name.h"
 #include "core/sources/archives/zip/little_endian.h"
 #include "core/sources/archives/zip/zip_errors.h"
@@ -218,6 +219,10 @@ Result<std::vector<CentralEntry>> read_central_directory(const ByteSource& sourc
     }
     std::vector<std::string> names = decode_entry_names(raw_names);
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i].name = std::move(names[i]);
+    Status apart = check_entry_layout(source, entries, where.offset);
+    if (!apart.ok()) {
+      return std::move(apart).take_error();
+    }
   } catch (const std::bad_alloc&) {
     return unsupported_archive("not enough memory for the central directory");
   }

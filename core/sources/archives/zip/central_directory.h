@@ -1,5 +1,6 @@
 // The central directory: found through the end record (and the zip64 end
-// record when there is one) and parsed whole, names decoded.
+// record when there is one), parsed whole, names decoded, and the entries
+// checked to lie apart.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,8 @@ struct CentralEntry {
 };
 
 // The records in directory order. Fails with "invalid Zip archive: ..." when
-// there is no end record or the directory is damaged or lies outside the data.
+// there is no end record, the directory is damaged or lies outside the data,
+// or two entries share bytes (check_entry_layout).
 Result<std::vector<CentralEntry>> read_central_directory(const ByteSource& source);
 
 }  // namespace kv::zip

@@ -2,7 +2,7 @@
 // parts become U+FFFD). The names without the flag are read in one encoding
 // chosen for the whole archive, since archivers write them in the local code
 // page of the system that made the archive: UTF-8 when every one of them is
-// valid UTF-8; else Shift_JIS (windows-31j) when every one decodes as
+// valid UTF-8; else Shift_JIS (as texts decode it) when every one decodes as
 // Shift_JIS without error and the text decoding's character-set detector
 // names Shift_JIS for all of them together; else code page 437.
 #pragma once

@@ -73,6 +73,8 @@ class BitReader {
     if (overrun_ || n > in_.size() - position_) {
       return false;
     }
+    // An empty block may come before any output, when `dest` is still null.
+    if (n == 0) return true;
     std::memcpy(dest, in_.data() + position_, n);
     position_ += n;
     return true;

@@ -47,15 +47,19 @@ Status OutputBuffer::make_room(std::size_t used, std::size_t more) {
 }
 
 Status OutputBuffer::resize(std::size_t size) {
-  grant_->grow_to(size);
   try {
     if (size > bytes_.capacity()) {
-      // Moved by hand so that the new memory is mapped before it is filled.
-      Bytes grown;
-      grown.reserve(size);
-      prefault_for_write(grown.data(), size);
-      grown.assign(bytes_.begin(), bytes_.end());
-      bytes_.swap(grown);
+      // While the bytes move, the old buffer and the new one are both held.
+      grant_->grow_to(bytes_.capacity() + size);
+      {
+        // Moved by hand so that the new memory is mapped before it is filled.
+        Bytes grown;
+        grown.reserve(size);
+        prefault_for_write(grown.data(), size);
+        grown.assign(bytes_.begin(), bytes_.end());
+        bytes_.swap(grown);
+      }
+      grant_->shrink_to(size);
     }
     bytes_.resize(size);
   } catch (const std::bad_alloc&) {

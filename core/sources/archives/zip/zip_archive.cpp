@@ -4,14 +4,12 @@
 
 #include "core/sources/archives/decode_budget.h"
 #include "core/sources/archives/zip/codecs.h"
-#include "core/sources/archives/zip/little_endian.h"
+#include "core/sources/archives/zip/local_header.h"
 #include "core/sources/archives/zip/zip_errors.h"
 
 namespace kv::zip {
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint16_t kEncryptedFlag = 0x0001;
 constexpr int kUnixHost = 3;
 constexpr std::uint32_t kFileTypeMask = 0170000;
@@ -61,22 +59,9 @@ Result<std::vector<std::string>> ZipArchive::file_names() const {
 
 Result<OpenedEntry> ZipArchive::open_entry(std::size_t index) const {
   const CentralEntry& entry = entries_[index];
-  std::uint8_t header[kLocalHeaderSize];
-  if (entry.local_header_offset > source_->size() ||
-      source_->size() - entry.local_header_offset < kLocalHeaderSize) {
-    return invalid_archive("Local file header lies outside the archive");
-  }
-  Status read = source_->read_at(entry.local_header_offset, header);
-  if (!read.ok()) {
-    return std::move(read).take_error();
-  }
-  if (load_u32(header, 0) != kLocalSignature) {
-    return invalid_archive("Invalid local file header signature");
-  }
-  const std::uint64_t data_offset =
-      entry.local_header_offset + kLocalHeaderSize + load_u16(header, 26) + load_u16(header, 28);
-  if (data_offset > source_->size() || entry.compressed_size > source_->size() - data_offset) {
-    return invalid_archive("Entry data lies outside the archive");
+  auto data_offset = entry_data_offset(*source_, entry);
+  if (!data_offset.ok()) {
+    return std::move(data_offset).take_error();
   }
   if ((entry.flags & kEncryptedFlag) != 0) {
     return unsupported_archive(kPasswordRequired);
@@ -88,7 +73,7 @@ Result<OpenedEntry> ZipArchive::open_entry(std::size_t index) const {
   opened.entry = &entry;
   opened.is_directory = names_directory(entry.name);
   opened.is_symlink = is_unix_symlink(entry);
-  opened.data_offset = data_offset;
+  opened.data_offset = data_offset.value();
   return opened;
 }
 

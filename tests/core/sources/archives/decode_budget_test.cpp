@@ -60,6 +60,30 @@ TEST(DecodeBudget, RequestsThatDoNotFitWaitForARelease) {
   }
 }
 
+// A grant that gives part of its share back (a buffer that let its old copy
+// go after growing by moving) lets a waiting request in, and returns only the
+// rest when destroyed.
+TEST(DecodeBudget, ShrinkingAGrantLetsAWaitingRequestIn) {
+  DecodeBudget budget(100);
+  std::optional<DecodeGrant> held(budget.reserve(90));
+  std::atomic<bool> granted{false};
+  std::thread waiter([&] {
+    DecodeGrant grant = budget.reserve(50);
+    granted = true;
+  });
+  wait_for_waiters(budget, 1);
+  EXPECT_FALSE(granted);
+  held->shrink_to(95);
+  EXPECT_EQ(held->bytes(), 90U);
+  held->shrink_to(40);
+  waiter.join();
+  EXPECT_TRUE(granted);
+  EXPECT_EQ(held->bytes(), 40U);
+  EXPECT_EQ(budget.in_use(), 40U);
+  held.reset();
+  EXPECT_EQ(budget.in_use(), 0U);
+}
+
 // Arrival order is kept: a small request that would fit does not overtake a
 // large one already waiting, so large entries are never starved.
 TEST(DecodeBudget, ALaterSmallRequestQueuesBehindAWaitingLargeOne) {

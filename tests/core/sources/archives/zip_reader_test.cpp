@@ -193,6 +193,9 @@ TEST_P(ZipOver, ReadsAPlainEntryBesideABrokenOne) {
 constexpr const char* kPassword = "unsupported Zip archive: Password required to decrypt file";
 constexpr const char* kMethod = "unsupported Zip archive: Compression method not supported";
 constexpr const char* kNoEnd = "invalid Zip archive: Could not find central directory end";
+constexpr const char* kOverlap = "invalid Zip archive: Entry data overlaps another entry";
+constexpr const char* kIntoDirectory =
+    "invalid Zip archive: Entry data overlaps the central directory";
 
 struct ListError {
   const char* archive;
@@ -218,6 +221,10 @@ TEST_P(ZipOver, ListingErrors) {
        false},
       {"local_header_outside.zip",
        "invalid Zip archive: Local file header lies outside the archive", false},
+      // Entries sharing bytes refuse the whole archive at once.
+      {"overlap_one_stream.zip", kOverlap, true},
+      {"overlap_next_header.zip", kOverlap, true},
+      {"overlap_directory.zip", kIntoDirectory, true},
   };
   for (const ListError& c : cases) {
     auto names = list(GetParam(), c.archive);
@@ -256,6 +263,49 @@ TEST_P(ZipOver, ReadingErrors) {
     ASSERT_FALSE(bytes.ok()) << c.archive << " " << c.entry;
     EXPECT_EQ(bytes.error(), c.message) << c.archive << " " << c.entry;
   }
+}
+
+// An entry of an archive whose entries share bytes is never read, not even
+// one whose own bytes are apart from the others'.
+TEST_P(ZipOver, EntriesSharingBytesAreNeverRead) {
+  const ReadError cases[] = {
+      {"overlap_one_stream.zip", "page00.jpg", kOverlap},
+      {"overlap_one_stream.zip", "page39.jpg", kOverlap},
+      {"overlap_next_header.zip", "second.txt", kOverlap},
+      {"overlap_directory.zip", "plain.txt", kIntoDirectory},
+  };
+  for (const ReadError& c : cases) {
+    auto bytes = read(GetParam(), c.archive, c.entry);
+    ASSERT_FALSE(bytes.ok()) << c.archive << " " << c.entry;
+    EXPECT_EQ(bytes.error(),
+              (GetParam() == Over::kMemory ? "Zipを読めません: " : "") + std::string(c.message))
+        << c.archive << " " << c.entry;
+  }
+}
+
+// Entries as close as a real archive packs them: empty ones back to back, the
+// last ending where the directory begins, data descriptors between entries,
+// zip64 records.
+TEST_P(ZipOver, EntriesLyingApartAreAccepted) {
+  const struct {
+    const char* archive;
+    const char* entry;
+    const char* bytes;
+  } cases[] = {
+      {"zero_length_entries.zip", "a/page.jpg", "page"},
+      {"zero_length_entries.zip", "z.txt", ""},
+      {"zero_length_entries.zip", "a/empty.txt", ""},
+      {"names.zip", "img/01.jpg", "page one"},
+      {"zip64.zip", "small.txt", "small"},
+  };
+  for (const auto& c : cases) {
+    auto bytes = read(GetParam(), c.archive, c.entry);
+    ASSERT_TRUE(bytes.ok()) << c.archive << " " << c.entry << ": " << bytes.error();
+    EXPECT_TRUE(bytes.value() == text_bytes(c.bytes)) << c.archive << " " << c.entry;
+  }
+  auto names = list(GetParam(), "zero_length_entries.zip");
+  ASSERT_TRUE(names.ok()) << names.error();
+  EXPECT_THAT(names.value(), ElementsAre("a/empty.txt", "a/page.jpg", "z.txt"));
 }
 
 // Damaged data of every method fails as damaged, never as wrong bytes: the

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "core/sources/book/open_book.h"
 #include "core/sources/book/page_caches.h"
+#include "core/sources/book/page_reads_in_flight.h"
 #include "tests/core/sources/book/book_test_support.h"
 
 namespace kv {
@@ -40,6 +43,69 @@ TEST(PageBytesCache, InsertsOnlyForTheCurrentGenerationAndOncePerPage) {
   EXPECT_EQ(cache.find(4, 0), first);
   cache.insert(5, 1, share_bytes(Bytes{3}), 5);
   EXPECT_EQ(cache.size(), 1u);  // entries of generation 4 dropped
+}
+
+// The budget counts bytes, not entries: the oldest go first until the
+// newest fits, and a buffer larger than the whole budget is never kept (its
+// reader is served all the same), nor does it push the others out.
+TEST(PageBytesCache, KeepsAtMostItsByteBudget) {
+  PageBytesCache cache(10);
+  const auto page = [](std::size_t size) { return share_bytes(Bytes(size, 1)); };
+  cache.insert(1, 0, page(4), 1);
+  cache.insert(1, 1, page(4), 1);
+  cache.insert(1, 2, page(11), 1);
+  EXPECT_EQ(cache.find(1, 2), nullptr);
+  EXPECT_EQ(cache.size(), 2u);
+  cache.insert(1, 3, page(5), 1);
+  EXPECT_EQ(cache.find(1, 0), nullptr);
+  EXPECT_NE(cache.find(1, 1), nullptr);
+  EXPECT_NE(cache.find(1, 3), nullptr);
+  cache.insert(1, 4, page(10), 1);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_NE(cache.find(1, 4), nullptr);
+  // What other generations held is given back with them.
+  cache.insert(2, 0, page(6), 2);
+  cache.insert(2, 1, page(4), 2);
+  EXPECT_EQ(cache.size(), 2u);
+  cache.clear();
+  cache.insert(2, 2, page(10), 2);
+  EXPECT_EQ(cache.size(), 1u);
+}
+
+// A reader arriving while the same page of the same book is being read waits
+// for that read and shares its buffer; another page, another generation or a
+// reader after the read ended reads for itself.
+TEST(PageReadsInFlight, OverlappingReadsOfOnePageShareOneRead) {
+  PageReadsInFlight reads;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> runs{0};
+  const SharedBytes page = share_bytes(Bytes{1, 2, 3});
+  const auto slow_read = [&]() -> Result<SharedBytes> {
+    ++runs;
+    released.wait();
+    return page;
+  };
+  std::thread first([&] { EXPECT_EQ(reads.share(1, 0, slow_read).value(), page); });
+  std::thread second([&] {
+    // Held back until the first is reading, so that it must share.
+    while (runs.load() == 0) std::this_thread::yield();
+    EXPECT_EQ(reads.share(1, 0, slow_read).value(), page);
+  });
+  while (reads.waiting() == 0) std::this_thread::yield();
+  const auto own_read = [] { return Result<SharedBytes>(share_bytes(Bytes{9})); };
+  for (const auto& [generation, index] : {std::pair{1, 1}, std::pair{2, 0}}) {
+    auto other = reads.share(generation, index, own_read);
+    ASSERT_TRUE(other.ok());
+    EXPECT_NE(other.value(), page) << generation << " " << index;
+  }
+  release.set_value();
+  first.join();
+  second.join();
+  EXPECT_EQ(runs.load(), 1);
+  EXPECT_EQ(reads.waiting(), 0u);
+  auto after = reads.share(1, 0, own_read);
+  EXPECT_EQ(*after.value(), Bytes{9});
 }
 
 TEST(NestedArchiveCache, EvictsTheLeastRecentlyUsed) {

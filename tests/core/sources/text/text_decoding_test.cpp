@@ -78,9 +78,12 @@ std::string sandwich(const std::string& outer, const std::string& middle) {
 TEST(DecodeTextBytes, MalformedLegacySequencesBecomeOneReplacementEach) {
   const std::string sjis = encode("SHIFT_JIS", kJapanese);
   // A lead byte before an ASCII byte, and bytes that are never valid: each is
-  // one U+FFFD (never ICU's U+001A) and the text around it survives.
+  // one U+FFFD (never ICU's U+001A) and the text around it survives. Read
+  // through the detector, which must still name Shift_JIS.
   for (const auto& [bad, expected] :
-       {std::pair{"\x81 "s, kFffd + " "}, std::pair{"\xA0"s, kFffd}, std::pair{"\xFD"s, kFffd}}) {
+       {std::pair{"\x81 "s, kFffd + " "}, std::pair{"\xA0"s, kFffd}, std::pair{"\xFD"s, kFffd},
+        // An unmapped pair's ASCII trail is kept; controls and 0x80 are themselves.
+        std::pair{"[\x82\x41|\x7f|\x1a|\x80]"s, "[" + kFffd + "A|\x7f|\x1a|\u0080]"}}) {
     EXPECT_EQ(decode_text_bytes(sandwich(sjis, bad)), sandwich(kJapanese, expected));
   }
   const std::string eucjp = encode("EUC-JP", kJapanese);

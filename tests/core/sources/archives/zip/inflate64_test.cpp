@@ -45,6 +45,29 @@ TEST(Inflate64, MalformedStreamsFail) {
   }
 }
 
+TEST(Inflate64, EmptyStoredBlocksBeforeAnyOutput) {
+  const struct {
+    std::vector<std::uint8_t> stream;
+    std::uint64_t declared;
+    std::string expected;
+  } cases[] = {
+      // One final empty stored block: nothing to write into yet.
+      {{0x01, 0x00, 0x00, 0xFF, 0xFF}, 0, ""},
+      // Two empty ones, then a final one holding "a".
+      {{0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x01, 0x00, 0xFE, 0xFF,
+        'a'},
+       1,
+       "a"},
+  };
+  for (const auto& c : cases) {
+    DecodeBudget budget(kDecodeBudgetBytes);
+    DecodeGrant grant = budget.reserve(0);
+    auto out = inflate64(c.stream, c.declared, grant);
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(std::string(out->begin(), out->end()), c.expected);
+  }
+}
+
 TEST(Inflate64, StoredBlockThenEmptyFixedBlock) {
   // Not final stored "abc", then a final fixed block with only its end code.
   const std::vector<std::uint8_t> stream = {0x00, 0x03, 0x00, 0xFC, 0xFF,

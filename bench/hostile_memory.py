@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Peak resident memory of the command host against hostile books and
+records, each printed beside its goal:
+
+  bomb.cbz    40 entries whose records all point at one Deflate stream of
+              1 GiB - 1 zero bytes: open, then 1 and 4 get_page at once
+  honest.cbz  three entries of 1 GiB - 1 bytes each: open, then 1 and 4
+              get_page at once
+  history     a damaged history.json of 1 GiB and of 200 MB (its last
+              closing brace missing) read at the open of a small book: the
+              open's time and the host's growth; the file must be kept aside
+
+Every figure is the median of RUNS runs, each on a fresh host (the peak only
+grows). The inputs are written under TMPDIR and removed at the end.
+
+Usage: bench/hostile_memory.py [host program, default
+       build/default/tools/host/korvelanth-host] [RUNS, default 5]
+       [only: books|records] [history sizes in MiB, default 1024,191]
+       [readers at once, default 1,4]
+"""
+import http.client
+import json
+import os
+import pathlib
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import zipfile
+import zlib
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+MIB = 1 << 20
+GIB = 1 << 30
+ENTRY = GIB - 1
+GOAL_PEAK_MIB = (2 * GIB + 400 * 10**6) // MIB
+
+
+def zero_stream(size):
+    """The raw Deflate stream of `size` zero bytes and its CRC-32."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = bytes(MIB)
+    out, crc, left = [], 0, size
+    while left:
+        piece = block[:min(left, MIB)]
+        out.append(compressor.compress(piece))
+        crc = zlib.crc32(piece, crc)
+        left -= len(piece)
+    out.append(compressor.flush())
+    return b"".join(out), crc
+
+
+def write_bomb(path, entries=40):
+    stream, crc = zero_stream(ENTRY)
+    name = b"page00.png"
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(stream), ENTRY,
+                        len(name), 0) + name
+    central = bytearray()
+    for i in range(entries):
+        entry_name = b"page%02d.png" % i
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0x21, crc,
+                               len(stream), ENTRY, len(entry_name), 0, 0, 0, 0, 0, 0)
+        central += entry_name
+    body = local + stream
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, entries, entries, len(central), len(body),
+                      0)
+    path.write_bytes(body + bytes(central) + end)
+
+
+def write_honest(path, entries=3):
+    block = bytes(MIB)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as book:
+        for i in range(entries):
+            with book.open("page%02d.png" % i, "w", force_zip64=False) as page:
+                left = ENTRY
+                while left:
+                    piece = block[:min(left, MIB)]
+                    page.write(piece)
+                    left -= len(piece)
+
+
+def write_history(path, size):
+    """A history of many positions, cut before its last brace."""
+    with open(path, "w", encoding="utf-8") as out:
+        out.write('{"lastOpened": "/books/0.cbz", "endBehavior": "loop", "positions": {')
+        written, i = 0, 0
+        line = ""
+        while written < size:
+            line = '\n  "/books/a rather long folder name/book number %012d.cbz": %d,' % (i, i % 500)
+            out.write(line)
+            written += len(line)
+            i += 1
+        out.write('\n  "/books/last.cbz": 1\n')
+
+
+class Host:
+    def __init__(self, program, folder):
+        env = dict(os.environ)
+        for name in ("APPDATA", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            place = pathlib.Path(folder, name)
+            place.mkdir(exist_ok=True)
+            env[name] = str(place)
+        self.appdata = pathlib.Path(folder, "APPDATA")
+        self.process = subprocess.Popen([program], stdout=subprocess.PIPE, env=env, text=True)
+        url = urllib.parse.urlsplit(self.process.stdout.readline().strip())
+        self.port = url.port
+        self.token = urllib.parse.parse_qs(url.query)["token"][0]
+
+    def call(self, name, args):
+        """The status and the body's length (read in pieces, never held)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=3600)
+        connection.request("POST", "/ipc/" + name, body=json.dumps(args).encode(),
+                           headers={"X-Korvelanth-Token": self.token,
+                                    "Content-Type": "application/json"})
+        reply = connection.getresponse()
+        length, first = 0, b""
+        while True:
+            piece = reply.read(MIB)
+            if not piece:
+                break
+            if not first:
+                first = piece[:300]
+            length += len(piece)
+        connection.close()
+        return reply.status, length, first
+
+    def peak_mib(self):
+        for line in pathlib.Path("/proc/%d/status" % self.process.pid).read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) // 1024
+        raise RuntimeError("no VmHWM")
+
+    def rss_mib(self):
+        for line in pathlib.Path("/proc/%d/status" % self.process.pid).read_text().splitlines():
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) // 1024
+        raise RuntimeError("no VmRSS")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def read_pages(host, readers):
+    results = []
+
+    def one():
+        results.append(host.call("get_page", {"index": 0}))
+
+    threads = [threading.Thread(target=one) for _ in range(readers)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return results
+
+
+def book_run(program, work, book, readers):
+    folder = tempfile.mkdtemp(dir=work)
+    host = Host(program, folder)
+    try:
+        status, _, text = host.call("open_archive", {"path": str(book), "reset": True})
+        opened = "open %d %s" % (status, text.decode("utf-8", "replace")[:90])
+        if status != 200:
+            return host.peak_mib(), opened
+        results = read_pages(host, readers)
+        outcome = ", ".join(sorted({"%d:%d bytes" % (s, n) if s == 200 else
+                                    "%d:%s" % (s, t.decode("utf-8", "replace")[:60])
+                                    for s, n, t in results}))
+        return host.peak_mib(), opened + "; get_page " + outcome
+    finally:
+        host.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def record_run(program, work, history, small_book):
+    folder = tempfile.mkdtemp(dir=work)
+    host = Host(program, folder)
+    try:
+        records = host.appdata / "Korvelanth"
+        records.mkdir(parents=True)
+        shutil.copyfile(history, records / "history.json")
+        before = host.rss_mib()
+        start = time.perf_counter()
+        status, _, text = host.call("open_archive", {"path": str(small_book), "reset": False})
+        opened = time.perf_counter() - start
+        # The page turn that follows writes the history, keeping the damaged one aside.
+        saved, _, _ = host.call("save_position", {"anchor": str(small_book), "page": 0})
+        saving = time.perf_counter() - start - opened
+        kept = (records / "history.json.unreadable").exists()
+        return host.peak_mib() - before, opened, saving, (status, saved), kept
+    finally:
+        host.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def load_average():
+    return os.getloadavg()[0]
+
+
+def main():
+    program = sys.argv[1] if len(sys.argv) > 1 else str(
+        ROOT / "build/default/tools/host/korvelanth-host")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    only = sys.argv[3] if len(sys.argv) > 3 else ""
+    history_mib = [float(v) for v in (sys.argv[4] if len(sys.argv) > 4 else "1024,191").split(",")]
+    reader_counts = [int(v) for v in (sys.argv[5] if len(sys.argv) > 5 else "1,4").split(",")]
+    # A stopped run still removes its inputs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    work = tempfile.mkdtemp(prefix="kv-hostile-")
+    try:
+        if only in ("", "books"):
+            books = pathlib.Path(work, "books")
+            books.mkdir()
+            write_bomb(books / "bomb.cbz")
+            write_honest(books / "honest.cbz")
+            for name in ("bomb.cbz", "honest.cbz"):
+                size = (books / name).stat().st_size / 1e6
+                for readers in reader_counts:
+                    peaks, outcome = [], ""
+                    for _ in range(runs):
+                        peak, outcome = book_run(program, work, books / name, readers)
+                        peaks.append(peak)
+                    print(f"{name} ({size:.1f} MB) get_page x{readers}: peak "
+                          f"{statistics.median(peaks):.0f} MiB (runs {peaks}), goal <= "
+                          f"{GOAL_PEAK_MIB} MiB; {outcome}; load {load_average():.1f}",
+                          flush=True)
+        if only in ("", "records"):
+            small = pathlib.Path(work, "small.cbz")
+            with zipfile.ZipFile(small, "w") as book:
+                book.writestr("01.png", b"small page")
+            for size in (int(mib * MIB) for mib in history_mib):
+                history = pathlib.Path(work, "history.json")
+                write_history(history, size)
+                mib = history.stat().st_size / MIB
+                growths, times, saves, outcome = [], [], [], ""
+                for _ in range(runs):
+                    growth, opened, saving, statuses, kept = record_run(program, work, history,
+                                                                        small)
+                    growths.append(growth)
+                    times.append(opened)
+                    saves.append(saving)
+                    outcome = f"statuses {statuses}, kept aside: {'yes' if kept else 'NO'}"
+                print(f"history.json {mib:.0f} MiB: open {statistics.median(times):.1f} s "
+                      f"(goal <= {5 * mib / 1024:.1f} s), first save "
+                      f"{statistics.median(saves):.1f} s, growth {statistics.median(growths):.0f}"
+                      f" MiB (goal <= {mib + 300 * 10**6 / MIB:.0f} MiB); {outcome}; "
+                      f"load {load_average():.1f}", flush=True)
+                history.unlink()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

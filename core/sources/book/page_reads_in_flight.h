@@ -1,0 +1,41 @@
+// Reads of one page that overlap share one read. A page too large for the
+// page cache is otherwise decoded, and held, once per reader: four readers
+// of one page of a gigabyte would hold four gigabytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "core/base/bytes.h"
+#include "core/base/result.h"
+
+namespace kv {
+
+class PageReadsInFlight {
+ public:
+  using Read = std::function<Result<SharedBytes>()>;
+
+  // Runs `read`, unless a read of the same page of the same book generation
+  // is in progress: then waits for it and gives its result.
+  Result<SharedBytes> share(std::uint64_t generation, std::uint64_t index, const Read& read);
+
+  // For tests: callers waiting now for another caller's read.
+  std::size_t waiting();
+
+ private:
+  using Key = std::pair<std::uint64_t, std::uint64_t>;
+
+  std::mutex mutex_;  // guards the two below
+  std::map<Key, std::shared_future<Result<SharedBytes>>> reads_;
+  std::size_t waiting_ = 0;
+};
+
+// Process-wide and never destroyed, like the page caches.
+PageReadsInFlight& page_reads_in_flight();
+
+}  // namespace kv
