@@ -95,6 +95,9 @@ async function shelfStrip(s, gone) {
     await until(page, async () => (await page.locator('#shelf-add-btn').textContent()) === 'この本を本棚から外す', 'the remove text');
   }
   assert.equal(await page.evaluate(() => document.getElementById('shelf-add-btn').classList.contains('remove')), true);
+  // The button may still read "remove" from the previous book until its own answer
+  // comes, so the last add is seen on the strip.
+  await until(page, async () => (await texts(page, '.shelf-name')).length === 3, 'the third book on the strip');
   // Books added within one second keep the order of their adding.
   assert.deepEqual((await texts(page, '.shelf-name')).sort(), [MARKUP, 'book.cbz', 'gone.cbz']);
   assert.deepEqual(
@@ -370,7 +373,9 @@ async function thumbnailGrid({ work, session }) {
   await drop(s, book('long.cbz'), '500 / 800');
   await press(page, '#grid-btn');
   assert.equal(await isHidden(page, 'grid'), false);
-  assert.equal(await page.locator('#grid-scroll .cell').count(), 800);
+  // Only the rows near the view have cells.
+  const created = await page.locator('#grid-scroll .cell').count();
+  assert.ok(created > 20 && created < 200, `${created} cells of 800`);
   const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   await frames();
   const offCentre = async () => {
@@ -546,7 +551,7 @@ const gridLayout = (page, first, last) =>
         const { x, y, width, height } = element.getBoundingClientRect();
         return [x, y, width, height].map((v) => Math.round(v * 10) / 10);
       };
-      const cells = [...area.querySelectorAll('.cell')].slice(from, to + 1);
+      const cells = [...area.querySelectorAll('.cell')].filter((c) => Number(c.dataset.idx) >= from && Number(c.dataset.idx) <= to);
       const areaBox = area.getBoundingClientRect();
       const current = area.querySelector('.cell.current').getBoundingClientRect();
       return {
@@ -861,6 +866,104 @@ async function textBookGrid({ session }) {
   await s.close();
 }
 
+// The grid of a long book has cells only near the view; scrolling with the
+// wheel to its end brings the last cells and their thumbnails, a click on
+// one goes to its page, and the grid opened again shows the thumbnails it
+// has seen without asking for them again.
+async function longGridScrolls({ session }) {
+  const s = await session('grid-scroll');
+  const { page } = s;
+  await start(s);
+  const thumbnailRequests = () => s.ipc.filter((c) => c.name === 'get_thumbnail').length;
+  await drop(s, book('long.cbz'), '1 / 800');
+  await page.keyboard.press('a');
+  await page.waitForSelector('#grid:not(.hidden) .cell[data-idx="0"] img');
+  assert.equal(await page.locator('.cell[data-idx="799"]').count(), 0, 'no cell far down yet');
+  const area = await page.locator('#grid-scroll').boundingBox();
+  await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+  const atEnd = () =>
+    page.evaluate(() => {
+      const grid = document.getElementById('grid-scroll');
+      return grid.scrollTop + grid.clientHeight >= grid.scrollHeight - 1;
+    });
+  await until(
+    page,
+    async () => {
+      await page.mouse.wheel(0, 3000);
+      return atEnd();
+    },
+    'the end of the grid',
+  );
+  await page.waitForSelector('.cell[data-idx="799"] img');
+  assertColour(await imageColour(page, '.cell[data-idx="799"] img'), pageColour(2, 799), 'the thumbnail of page 800');
+  const created = await page.locator('#grid-scroll .cell').count();
+  assert.ok(created < 200, `${created} cells of 800 at the end`);
+  await page.screenshot({ path: join(shots, 'grid-end.png') });
+  await page.locator('.cell[data-idx="790"] .no').click();
+  await waitForCounter(page, '791 / 800');
+  assert.equal(await isHidden(page, 'grid'), true);
+
+  // Opened again on page 791: the thumbnails around it come from the grid's
+  // own store.
+  await requestsReported(page);
+  const asked = thumbnailRequests();
+  await page.keyboard.press('a');
+  await page.waitForSelector('#grid:not(.hidden) .cell.current img');
+  await until(
+    page,
+    () =>
+      page.evaluate(() => {
+        const box = document.getElementById('grid-scroll').getBoundingClientRect();
+        return [...document.querySelectorAll('#grid-scroll .cell')].every((cell) => {
+          const r = cell.getBoundingClientRect();
+          return r.bottom <= box.top || r.top >= box.bottom || cell.querySelector('img') !== null;
+        });
+      }),
+    'every visible thumbnail',
+  );
+  await requestsReported(page);
+  assert.equal(thumbnailRequests(), asked, 'no thumbnail asked for again');
+  await s.close();
+}
+
+// Holding → while the pages' bytes are held back: the counter follows every
+// press at once, the newest page that arrives is displayed even when the
+// reader has passed it, and the last page reached is displayed once it comes.
+async function heldKeyTurns({ session }) {
+  const s = await session('held-key');
+  const { page } = s;
+  await start(s);
+  // Held from before page 200 is shown, so that its prefetch gets none.
+  const held = new Map();
+  await page.route('**/ipc/get_page', async (route) => {
+    const { index } = JSON.parse(route.request().postData());
+    if (index >= 200) await new Promise((go) => held.set(index, go));
+    await route.continue();
+  });
+  await drop(s, book('long.cbz'), '1 / 800');
+  await seekTo(page, 199);
+  await waitForCounter(page, '200 / 800');
+  const shows = async (index) => near((await imageColour(page, '#page').catch(() => null)) ?? [], pageColour(2, index));
+  await until(page, () => shows(199), 'page 200');
+  for (let press = 0; press < 5; press += 1) await page.keyboard.down('ArrowRight');
+  await page.keyboard.up('ArrowRight');
+  await waitForCounter(page, '205 / 800');
+  assert.equal(await page.locator('#seek').inputValue(), '204');
+  await until(page, () => held.has(204), 'the request for page 205');
+  assert.ok(await shows(199), 'page 200 stays until a later one arrives');
+
+  // A page passed already arrives first: it is displayed, the counter stays.
+  held.get(202)();
+  await until(page, () => shows(202), 'page 203, passed already');
+  assert.equal(await page.locator('#counter').textContent(), '205 / 800');
+  for (const [index, go] of held) if (index !== 202) go();
+  await until(page, () => shows(204), 'page 205, the last reached');
+  assert.equal(await page.locator('#counter').textContent(), '205 / 800');
+  assert.equal(await page.locator('img#page').count(), 1, 'one page element on screen');
+  await page.unrouteAll({ behavior: 'wait' });
+  await s.close();
+}
+
 runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   mkdirSync(shots, { recursive: true });
   await shelfAndBookmarks(run);
@@ -872,4 +975,6 @@ runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   await bookmarkScopes(run);
   await coversOfTheOpenBook(run);
   await textBookGrid(run);
+  await longGridScrolls(run);
+  await heldKeyTurns(run);
 });

@@ -92,8 +92,11 @@ function findElements() {
   return elements;
 }
 
+// The page view may put the element itself on screen.
 function decodeImage(url) {
   const image = new Image();
+  image.alt = '';
+  image.draggable = false;
   image.src = url;
   return image.decode().then(() => image);
 }

@@ -91,6 +91,22 @@ describe('a shown page', () => {
   });
 });
 
+describe('a turn', () => {
+  it.each([
+    ['a single page', { bookKind: 'archive', spreadMode: false, pagesShown: 1 }, 4, '5 / 10', '4'],
+    ['a spread, as the last one shown', { bookKind: 'pdf', spreadMode: true, pagesShown: 2 }, 4, '5-6 / 10', '4'],
+    ['the last page of a spread book', { bookKind: 'archive', spreadMode: true, pagesShown: 2 }, 9, '10 / 10', '9'],
+    ['a single page after a spread', { bookKind: 'archive', spreadMode: false, pagesShown: 2 }, 4, '5 / 10', '4'],
+    ['a text page, left to its reader', { bookKind: 'text', spreadMode: false, pagesShown: 1 }, 4, '1 / 10', '0'],
+  ])('%s moves the counter and the seek bar before the page is shown', (_, book, index, counter, seek) => {
+    const { state, elements, bus } = setUp();
+    Object.assign(state, book, { pageCount: 10 });
+    bus.dispatch('pageShown', { kind: book.bookKind, index: 0, count: 10, pagesShown: 1 });
+    bus.dispatch('pageChanged', { index });
+    expect([elements.counter.textContent, elements.seek.value]).toEqual([counter, seek]);
+  });
+});
+
 describe('the pointer near the bottom edge', () => {
   it.each([
     ['reveals the bar', 740, [], false, true],

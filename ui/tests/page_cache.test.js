@@ -65,6 +65,17 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
   return { state, cache, requests, dimsRequests, live, settle, fire, decoded, usage };
 }
 
+// Settles the prefetch's requests one at a time, as they come, and tells the
+// pages it asked for in order.
+async function drainPrefetch(h) {
+  const asked = [];
+  for (let round = 0; round < 8; round += 1) {
+    asked.push(...h.requests.map((r) => r.index));
+    await h.settle();
+  }
+  return asked;
+}
+
 async function load(h, indices) {
   for (const index of indices) {
     const got = h.cache.getPageUrl(index);
@@ -166,31 +177,54 @@ describe('prefetchAround', () => {
     h = harness({ pageCount: 5 });
   });
 
-  it('waits for the delay, then fetches three ahead and one behind', async () => {
+  it('waits for the delay, then fetches three ahead and one behind, one at a time', async () => {
     expect(PREFETCH_DELAY_MS).toBe(180);
     h.state.pageIndex = 2;
     h.cache.prefetchAround();
     expect(h.requests).toEqual([]);
     h.fire();
-    expect(h.requests.map((r) => r.index)).toEqual([3, 4, 1]);
+    expect(h.requests.map((r) => r.index)).toEqual([3]);
+    expect(await drainPrefetch(h)).toEqual([3, 4, 1]);
   });
 
   it.each([
     [0, [1, 2, 3]],
     [4, [3]],
-  ])('at page %i fetches only pages in range: %o', (pageIndex, fetched) => {
+  ])('at page %i fetches only pages in range: %o', async (pageIndex, fetched) => {
     h.state.pageIndex = pageIndex;
     h.cache.prefetchAround();
     h.fire();
-    expect(h.requests.map((r) => r.index)).toEqual(fetched);
+    expect(await drainPrefetch(h)).toEqual(fetched);
+  });
+
+  it.each([
+    ['a page asked for', (cache) => cache.cancelPrefetch()],
+    ['the next page shown', (cache) => cache.prefetchAround()],
+  ])('stops before its next request once %s', async (_, moveOn) => {
+    h.state.pageIndex = 1;
+    h.cache.prefetchAround();
+    h.fire();
+    expect(h.requests.map((r) => r.index)).toEqual([2]);
+    moveOn(h.cache);
+    expect(await drainPrefetch(h)).toEqual([2]);
+    expect(h.cache.cachedPages()).toEqual([2]);
+  });
+
+  it('decodes the next page ahead as soon as it has arrived', async () => {
+    h.state.pageIndex = 1;
+    h.cache.prefetchAround();
+    h.fire();
+    await h.settle();
+    expect(h.cache.decodedPageIndices()).toEqual([2]);
+    expect(h.cache.decodedImage(2)).toEqual({ url: h.decoded[0] });
+    expect(h.requests.map((r) => r.index)).toEqual([3]);
   });
 
   it('leaves cached pages where they are in recency order', async () => {
     await load(h, [3, 2, 0]);
     h.cache.prefetchAround();
     h.fire();
-    expect(h.requests.map((r) => r.index)).toEqual([1]);
-    await h.settle();
+    expect(await drainPrefetch(h)).toEqual([1]);
     expect(h.cache.cachedPages()).toEqual([3, 2, 0, 1]);
   });
 
@@ -210,8 +244,7 @@ describe('decoded pages', () => {
       h.state.pageIndex = index;
       h.cache.prefetchAround();
       h.fire();
-      await h.settle();
-      await h.settle();
+      await drainPrefetch(h);
     }
     expect(h.cache.decodedPageIndices()).toEqual([2, 3, 4]);
   });

@@ -4,7 +4,11 @@
 // over it and while the shelf strip above it is open. A press on the place of
 // the hidden bar shows it (its controls take no click until then).
 //
-// Hears: bookOpened, pageShown, panelOpened and panelClosed ('shelf'),
+// The counter and the seek bar follow every turn of an image or PDF book at
+// once, before its page is shown, and take the shown page's figures when it
+// is (the pages of a spread).
+//
+// Hears: bookOpened, pageChanged, pageShown, panelOpened and panelClosed ('shelf'),
 // panDragStarted, panDragEnded, the pointer's moves. Dispatches nothing.
 // Actions: stepPage, moveVolume, goToPage.
 
@@ -42,6 +46,12 @@ export function createBottomBar({ state, elements, bus, actions }) {
     seek.disabled = false;
     if (kind === 'text') revealBar();
     else seek.max = String(pageCount - 1);
+  });
+  bus.on('pageChanged', ({ index }) => {
+    if (state.bookKind === 'text') return;
+    const pagesShown = state.spreadMode && index + 1 < state.pageCount ? state.pagesShown : 1;
+    counter.textContent = counterText({ index, count: state.pageCount, pagesShown });
+    seek.value = String(index);
   });
   bus.on('pageShown', (shown) => {
     counter.textContent = counterText(shown);

@@ -1,7 +1,11 @@
 // The page display: a single page or a two-page spread, fitted, rotated,
 // zoomed and panned, the pan drag, and the hint shown before any book. Every
-// show notes the page and the book it started for and drops its result when
-// either moved.
+// show notes the page and the book it started for: a result of another book
+// is dropped, and a page passed meanwhile is still displayed when no later
+// show has displayed its own, so that a reader holding a key sees the newest
+// page that is ready. A single page turns by swapping in an image element
+// that is decoded already (the one decoded ahead when there is one), never by
+// loading another source into the element on screen.
 //
 // Hears: bookOpened, pageChanged (image and PDF books: shows the page; a text
 // book hides it), the window's resize and the mouse for the pan drag.
@@ -41,7 +45,12 @@ function waitForImage(image) {
 }
 
 export function createPageView({ state, elements, cache, storage, bus, actions }) {
-  const { viewer, page, spread, pageLeft, pageRight, hint } = elements;
+  const { viewer, spread, pageLeft, pageRight, hint } = elements;
+  // The element on screen; it carries the id "page".
+  let page = elements.page;
+  // Shows are numbered as they begin; the number of the last one displayed.
+  let showsBegun = 0;
+  let displayedShow = 0;
   let natural = { w: 0, h: 0 };
   let spreadDims = null;
   let displayWidth = 0;
@@ -137,26 +146,56 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     cache.prefetchAround();
   }
 
+  // The page's image, decoded: the element decoded ahead, or a new one.
+  async function decodedImage(index, url) {
+    const ahead = cache.decodedImage(index);
+    if (ahead && ahead.src === url) return ahead;
+    const image = new Image();
+    image.src = url;
+    await waitForImage(image);
+    return image;
+  }
+
+  function displayImage(image) {
+    if (image === page) return;
+    image.id = 'page';
+    image.alt = '';
+    image.draggable = false;
+    image.style.cssText = page.style.cssText;
+    page.replaceWith(image);
+    page.removeAttribute('id');
+    page.classList.remove('loaded');
+    page = image;
+  }
+
   async function showSinglePage() {
     const index = state.pageIndex;
     const generation = state.openGeneration;
+    showsBegun += 1;
+    const show = showsBegun;
+    const superseded = () => state.openGeneration !== generation || show < displayedShow;
     spread.classList.add('hidden');
     state.panX = 0;
     state.panY = 0;
     try {
       const url = await cache.getPageUrl(index);
-      if (!isCurrent(index, generation)) return;
-      page.src = url;
-      await waitForImage(page);
-      if (!isCurrent(index, generation)) return;
-      if (!page.naturalWidth || !page.naturalHeight) {
-        console.error('画像寸法を取得できませんでした:', index);
+      if (superseded()) return;
+      const image = await decodedImage(index, url);
+      if (superseded()) return;
+      if (!image.naturalWidth || !image.naturalHeight) {
+        if (isCurrent(index, generation)) console.error('画像寸法を取得できませんでした:', index);
         return;
       }
+      displayedShow = show;
+      displayImage(image);
       page.classList.add('loaded');
-      natural = { w: page.naturalWidth, h: page.naturalHeight };
-      state.pagesShown = 1;
-      afterShown();
+      natural = { w: image.naturalWidth, h: image.naturalHeight };
+      if (isCurrent(index, generation)) {
+        state.pagesShown = 1;
+        afterShown();
+      } else {
+        layoutView();
+      }
     } catch (error) {
       console.error('ページ取得失敗:', error);
     }
@@ -175,6 +214,8 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     const index = state.pageIndex;
     const generation = state.openGeneration;
     if (index === 0 || index + 1 >= state.pageCount) return showSinglePage();
+    showsBegun += 1;
+    const show = showsBegun;
     let dims;
     try {
       dims = await pairDims(index);
@@ -191,7 +232,8 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     const screenDims = rtl ? [dims[1], dims[0]] : dims;
     try {
       const [leftUrl, rightUrl] = await Promise.all(order.map((i) => cache.getPageUrl(i)));
-      if (!isCurrent(index, generation)) return undefined;
+      if (!isCurrent(index, generation) || show < displayedShow) return undefined;
+      displayedShow = show;
       spreadDims = screenDims;
       pageLeft.src = leftUrl;
       pageRight.src = rightUrl;
@@ -208,6 +250,8 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   // The text reader shows the pages of a text book.
   async function showCurrentView() {
     if (state.bookKind === 'text' || state.pageCount === 0) return;
+    // The neighbours of the page left wait until this one is shown.
+    cache.cancelPrefetch();
     await (state.spreadMode ? showSpread() : showSinglePage());
   }
 

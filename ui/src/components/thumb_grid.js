@@ -1,15 +1,23 @@
-// The thumbnail grid overlay: a numbered cell for every page at once, each
-// thumbnail loaded only once its cell comes near the visible area, never more
-// than four loads at a time, and a click on a cell jumps to its page. A book
-// whose pages have no thumbnails (a text book) gets its numbered cells alone.
+// The thumbnail grid overlay: a numbered cell for every page, of which only
+// the rows near the visible part exist (the others are space the grid keeps
+// for them), each thumbnail loaded once its cell comes near the visible area,
+// never more than four loads at a time, and a click on a cell jumps to its
+// page. A book whose pages have no thumbnails (a text book) gets its numbered
+// cells alone. The open book's thumbnails are kept while it stays open, so a
+// grid opened again shows them without asking the core.
 //
-// Hears: bookOpened (closes the grid). Dispatches: panelOpened, panelClosed
-// ('grid'). Actions: goToPage. Does the 'grid' panel and stepThumbSize.
+// Hears: bookOpened (closes the grid, forgets the thumbnails). Dispatches:
+// panelOpened, panelClosed ('grid'). Actions: goToPage. Does the 'grid' panel
+// and stepThumbSize.
+import { centredScrollTop, gridWindow } from '../geometry/grid_window.js';
 import { createLoadSlots } from './load_slots.js';
 import './thumb_grid.css';
 
 const LOADS_AT_ONCE = 4;
-const NEAR_MARGIN = '300px';
+const NEAR_MARGIN_PX = 300;
+// Rows are created this far beyond the view, past the margin at which their
+// thumbnails load, so that a cell exists before it is asked to load.
+const CREATED_MARGIN_PX = 1200;
 
 // `thumbnails.thumbnailBlob(index, box)` resolves to a page's thumbnail, drawn
 // for a box of the cell's square in device pixels where it can be;
@@ -22,49 +30,89 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   const slots = createLoadSlots(LOADS_AT_ONCE);
   let gridGeneration = 0;
   let observer = null;
-  let gridUrls = [];
+  let withThumbnails = true;
+  // The cells that exist, by page index, and the grid's measured rows.
+  let cells = new Map();
+  let shape = null;
+  // The open book's thumbnails (kept until another book opens), the object
+  // URLs of the open grid (revoked when it closes) and the loads under way.
+  let thumbBlobs = new Map();
+  let gridUrls = new Map();
+  const loading = new Set();
 
   function setThumbSize(px) {
     area.style.setProperty('--thumb', `${px}px`);
   }
 
+  function resize(px) {
+    setThumbSize(px);
+    if (state.gridOpen) {
+      measure();
+      placeCells();
+    }
+  }
+
   function stepThumbSize(delta) {
     const value = Number(slider.value) + delta;
     slider.value = String(Math.min(Number(slider.max), Math.max(Number(slider.min), value)));
-    setThumbSize(Number(slider.value));
+    resize(Number(slider.value));
   }
 
-  async function loadGridCell(cell, index) {
+  // Decoded before it joins its cell, so that painting the grid never waits
+  // for it; the load slot is free by then.
+  function showThumbnail(cell, index, url, generation) {
+    const image = document.createElement('img');
+    image.src = url;
+    image.alt = '';
+    image.draggable = false;
+    image
+      .decode()
+      .then(() => {
+        if (gridGeneration !== generation) return;
+        cell.querySelector('.thumb').append(image);
+        cell.classList.remove('loading');
+      })
+      .catch((error) => {
+        console.error('サムネ生成失敗:', index, error);
+        cell.classList.remove('loading');
+      });
+  }
+
+  function thumbnailUrl(index) {
+    let url = gridUrls.get(index);
+    if (url === undefined && thumbBlobs.has(index)) {
+      url = URL.createObjectURL(thumbBlobs.get(index));
+      gridUrls.set(index, url);
+    }
+    return url;
+  }
+
+  async function loadGridCell(index) {
     const generation = gridGeneration;
+    loading.add(index);
     await slots.acquire();
     try {
-      if (gridGeneration !== generation) return;
-      const side = Math.max(1, Math.round(cell.querySelector('.thumb').clientWidth * devicePixelRatio));
+      // A cell scrolled away before its turn is asked for when it comes back.
+      if (gridGeneration !== generation || !cells.has(index)) return;
+      const square = cells.get(index).querySelector('.thumb');
+      const side = Math.max(1, Math.round(square.clientWidth * devicePixelRatio));
       const blob = await thumbnails.thumbnailBlob(index, { width: side, height: side });
       if (gridGeneration !== generation) return;
-      const url = URL.createObjectURL(blob);
-      gridUrls.push(url);
-      const image = document.createElement('img');
-      image.src = url;
-      image.alt = '';
-      image.draggable = false;
-      // Decoded before it joins the page, so that painting a scrolled grid
-      // does not wait for it.
-      await image.decode();
-      if (gridGeneration !== generation) return;
-      cell.querySelector('.thumb').append(image);
-      cell.classList.remove('loading');
+      thumbBlobs.set(index, blob);
+      const cell = cells.get(index);
+      if (cell) showThumbnail(cell, index, thumbnailUrl(index), generation);
     } catch (error) {
       console.error('サムネ生成失敗:', index, error);
-      cell.classList.remove('loading');
+      cells.get(index)?.classList.remove('loading');
     } finally {
+      loading.delete(index);
       slots.release();
     }
   }
 
-  function gridCell(index, withThumbnail) {
+  function gridCell(index) {
     const cell = document.createElement('div');
-    cell.className = withThumbnail ? 'cell loading' : 'cell numbered';
+    cell.className = withThumbnails ? 'cell loading' : 'cell numbered';
     cell.classList.toggle('current', index === state.pageIndex);
     cell.dataset.idx = String(index);
     // The thumbnail's square is there before the thumbnail, so that a cell
@@ -75,7 +123,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     number.className = 'no';
     number.textContent = String(index + 1);
     // Without a thumbnail to come, the number stands in the square.
-    if (withThumbnail) {
+    if (withThumbnails) {
       cell.append(thumb, number);
     } else {
       thumb.append(number);
@@ -84,42 +132,111 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     return cell;
   }
 
-  function observeCells(cells) {
+  function createCell(index) {
+    const cell = gridCell(index);
+    if (!withThumbnails) return cell;
+    const url = thumbnailUrl(index);
+    if (url !== undefined) showThumbnail(cell, index, url, gridGeneration);
+    else if (!loading.has(index)) observer.observe(cell);
+    return cell;
+  }
+
+  function startObserver() {
     observer = new IntersectionObserver(
       (entries, self) => {
         for (const entry of entries) {
           if (!entry.isIntersecting) continue;
           self.unobserve(entry.target);
-          loadGridCell(entry.target, Number(entry.target.dataset.idx));
+          const index = Number(entry.target.dataset.idx);
+          if (!loading.has(index) && !thumbBlobs.has(index)) loadGridCell(index);
         }
       },
-      { root: area, rootMargin: NEAR_MARGIN },
+      { root: area, rootMargin: `${NEAR_MARGIN_PX}px` },
     );
-    for (const cell of cells) observer.observe(cell);
+  }
+
+  // Columns, padding and row pitch as the style sheet lays them out, read
+  // from one cell of the kind the grid shows.
+  function measure() {
+    const probe = gridCell(0);
+    area.replaceChildren(probe);
+    const style = getComputedStyle(area);
+    const cellHeight = probe.offsetHeight;
+    const gap = parseFloat(style.rowGap || '0');
+    shape = {
+      columns: Math.max(1, style.gridTemplateColumns.split(' ').length),
+      pitch: cellHeight + gap,
+      gap,
+      padding: parseFloat(style.paddingTop || '0'),
+      cellHeight,
+    };
+    for (const cell of cells.values()) observer?.unobserve(cell);
+    cells = new Map();
+  }
+
+  // The place of rows without cells: one row across the grid, which brings
+  // its own gap.
+  function rowSpace(height) {
+    const space = document.createElement('div');
+    space.className = 'rows-space';
+    space.style.height = `${height}px`;
+    return space;
+  }
+
+  // Creates the cells near the view and drops those gone far from it.
+  function placeCells() {
+    const { columns, pitch, padding, gap } = shape;
+    const range = gridWindow({
+      count: state.pageCount,
+      columns,
+      pitch,
+      padding,
+      scrollTop: area.scrollTop,
+      viewHeight: area.clientHeight,
+      margin: CREATED_MARGIN_PX,
+    });
+    const first = cells.size ? cells.keys().next().value : -1;
+    if (first === range.first && cells.size === range.end - range.first) return;
+    const next = new Map();
+    for (let index = range.first; index < range.end; index += 1) {
+      next.set(index, cells.get(index) ?? createCell(index));
+    }
+    for (const [index, cell] of cells) {
+      if (!next.has(index)) observer?.unobserve(cell);
+    }
+    cells = next;
+    area.replaceChildren(
+      ...(range.before > 0 ? [rowSpace(range.before - gap)] : []),
+      ...next.values(),
+      ...(range.after > 0 ? [rowSpace(range.after - gap)] : []),
+    );
   }
 
   function buildGrid() {
     // The menu may open the grid while it is open: its cells go, and their observer.
     observer?.disconnect();
-    observer = null;
-    area.replaceChildren();
+    cells = new Map();
+    withThumbnails = thumbnails.hasThumbnails();
+    if (withThumbnails) startObserver();
     setThumbSize(Number(slider.value));
-    const withThumbnails = thumbnails.hasThumbnails();
-    const cells = Array.from({ length: state.pageCount }, (_, index) =>
-      gridCell(index, withThumbnails),
-    );
-    area.append(...cells);
-    if (withThumbnails) observeCells(cells);
-    const current = cells[state.pageIndex];
-    requestAnimationFrame(() => current?.scrollIntoView({ block: 'center' }));
+    measure();
+    area.scrollTop = centredScrollTop({
+      ...shape,
+      index: state.pageIndex,
+      viewHeight: area.clientHeight,
+    });
+    placeCells();
+    // The scroll position may have been clamped before the space below came.
+    area.scrollTop = centredScrollTop({ ...shape, index: state.pageIndex, viewHeight: area.clientHeight });
+    placeCells();
   }
 
   function openGrid() {
     if (state.pageCount === 0) return;
     state.gridOpen = true;
     gridGeneration += 1;
-    buildGrid();
     grid.classList.remove('hidden');
+    buildGrid();
     bus.dispatch('panelOpened', { panel: 'grid' });
   }
 
@@ -129,8 +246,9 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     grid.classList.add('hidden');
     observer?.disconnect();
     observer = null;
-    for (const url of gridUrls) URL.revokeObjectURL(url);
-    gridUrls = [];
+    for (const url of gridUrls.values()) URL.revokeObjectURL(url);
+    gridUrls = new Map();
+    cells = new Map();
     area.replaceChildren();
     bus.dispatch('panelClosed', { panel: 'grid' });
   }
@@ -148,11 +266,22 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     actions.goToPage(index);
     closeGrid();
   });
-  slider.addEventListener('input', () => setThumbSize(Number(slider.value)));
+  area.addEventListener(
+    'scroll',
+    () => {
+      if (state.gridOpen) placeCells();
+    },
+    { passive: true },
+  );
+  window.addEventListener('resize', () => {
+    if (state.gridOpen) resize(Number(slider.value));
+  });
+  slider.addEventListener('input', () => resize(Number(slider.value)));
   byId('grid-close').addEventListener('click', closeGrid);
   byId('grid-btn').addEventListener('click', toggleGrid);
   bus.on('bookOpened', () => {
     if (state.gridOpen) closeGrid();
+    thumbBlobs = new Map();
   });
 
   return {

@@ -27,6 +27,9 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
     state.bookKind = kind;
     cache.clearPageCaches();
     navigation.enterBook(count, index);
+    // The first page's bytes are asked for before anything else hears of the
+    // book; the page view joins this request.
+    if (kind !== 'text') cache.getPageUrl(index).catch(() => {});
     state.anchor = anchor;
     updateWindowTitle();
     bus.dispatch('bookOpened', { kind, anchor, pageCount: count, text, markdown });

@@ -1,6 +1,8 @@
 // Page images as object URLs under a byte budget (least recently used leaves
 // first), one request per page however many callers ask, page dimensions, a
-// few pages decoded ahead, and the neighbour prefetch. Everything is keyed by
+// few pages decoded ahead, and the neighbour prefetch, which asks for one page
+// at a time so that a page the reader asks for meanwhile waits behind at most
+// one of them, and stops when the reader moves on. Everything is keyed by
 // the open book: a result that arrives after another book was opened is
 // dropped, never cached.
 //
@@ -27,6 +29,9 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
   const decodedPages = new Map();
   let cacheBytes = 0;
   let prefetchTimer = null;
+  // Each prefetch run has its number; a run stops before its next request
+  // once a newer one has begun or a page has been asked for.
+  let prefetchRun = 0;
 
   const inRange = (index) => index >= 0 && index < state.pageCount;
   const usageChanged = () =>
@@ -125,22 +130,32 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
     }
   }
 
-  function prefetchNow() {
+  async function prefetchNow() {
+    prefetchRun += 1;
+    const run = prefetchRun;
     const { pageIndex, spreadMode } = state;
-    for (const offset of PREFETCH_OFFSETS) {
-      const index = pageIndex + offset;
-      if (inRange(index) && !pageImageCache.has(index)) getPageUrl(index).catch(() => {});
-    }
-    decodeAhead(pageIndex + (spreadMode ? 2 : 1));
+    const ahead = pageIndex + (spreadMode ? 2 : 1);
     if (spreadMode) {
       for (const index of [pageIndex + 2, pageIndex + 3]) {
         if (inRange(index)) getPageDims(index).catch(() => {});
       }
     }
+    for (const offset of PREFETCH_OFFSETS) {
+      const index = pageIndex + offset;
+      if (!inRange(index)) continue;
+      if (!pageImageCache.has(index)) await getPageUrl(index).catch(() => {});
+      if (run !== prefetchRun) return;
+      if (index === ahead) decodeAhead(index);
+    }
+  }
+
+  function cancelPrefetch() {
+    timers.clearTimeout(prefetchTimer);
+    prefetchRun += 1;
   }
 
   function prefetchAround() {
-    timers.clearTimeout(prefetchTimer);
+    cancelPrefetch();
     prefetchTimer = timers.setTimeout(prefetchNow, PREFETCH_DELAY_MS);
   }
 
@@ -164,6 +179,8 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
     getPageUrl,
     getPageDims,
     prefetchAround,
+    cancelPrefetch,
+    decodedImage: (index) => decodedPages.get(index),
     clearPageCaches,
     evictPages,
     setCacheBudget,

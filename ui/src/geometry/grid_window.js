@@ -1,0 +1,32 @@
+// The cells a grid of equal cells creates: the rows within a margin of the
+// visible part, and the space the other rows take above and below them, so
+// that the grid scrolls as if every cell were there. Rows start `padding`
+// below the grid's top and follow each other every `pitch` pixels (a cell's
+// height and the gap).
+
+export function gridRows(count, columns) {
+  return Math.ceil(count / columns);
+}
+
+// {first, end, before, after}: cells first … end − 1, and the heights left for
+// the rows above and below them.
+export function gridWindow({ count, columns, pitch, padding, scrollTop, viewHeight, margin }) {
+  const rows = gridRows(count, columns);
+  const top = scrollTop - padding - margin;
+  const bottom = scrollTop - padding + viewHeight + margin;
+  const firstRow = Math.min(rows, Math.max(0, Math.floor(top / pitch)));
+  const endRow = Math.min(rows, Math.max(firstRow, Math.ceil(bottom / pitch)));
+  return {
+    first: firstRow * columns,
+    end: Math.min(count, endRow * columns),
+    before: firstRow * pitch,
+    after: (rows - endRow) * pitch,
+  };
+}
+
+// The scroll position that puts the middle of cell `index` (`cellHeight`
+// tall) in the middle of the view, never above the grid's top.
+export function centredScrollTop({ index, columns, pitch, padding, cellHeight, viewHeight }) {
+  const row = Math.floor(index / columns);
+  return Math.max(0, padding + row * pitch + cellHeight / 2 - viewHeight / 2);
+}
