@@ -14,25 +14,14 @@ import os
 import pathlib
 import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
+
+from host_latency import start_host
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 GOAL_MS = 200
-
-
-def start_host(program, folder):
-    env = dict(os.environ)
-    for name in ("APPDATA", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
-        place = pathlib.Path(folder, name)
-        place.mkdir()
-        env[name] = str(place)
-    host = subprocess.Popen([program], stdout=subprocess.PIPE, env=env, text=True)
-    url = urllib.parse.urlsplit(host.stdout.readline().strip())
-    return host, url.port, urllib.parse.parse_qs(url.query)["token"][0]
 
 
 def timed(port, request):

@@ -20,10 +20,12 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
 def start_host(program, folder):
+    """The host started with its folders (made when missing) below `folder`:
+    (process, port, token)."""
     env = dict(os.environ)
     for name in ("APPDATA", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
         place = pathlib.Path(folder, name)
-        place.mkdir()
+        place.mkdir(exist_ok=True)
         env[name] = str(place)
     host = subprocess.Popen([program], stdout=subprocess.PIPE, env=env, text=True)
     url = urllib.parse.urlsplit(host.stdout.readline().strip())

@@ -26,14 +26,14 @@ import shutil
 import signal
 import statistics
 import struct
-import subprocess
 import sys
 import tempfile
 import threading
 import time
-import urllib.parse
 import zipfile
 import zlib
+
+from host_latency import start_host
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 MIB = 1 << 20
@@ -101,16 +101,8 @@ def write_history(path, size):
 
 class Host:
     def __init__(self, program, folder):
-        env = dict(os.environ)
-        for name in ("APPDATA", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
-            place = pathlib.Path(folder, name)
-            place.mkdir(exist_ok=True)
-            env[name] = str(place)
         self.appdata = pathlib.Path(folder, "APPDATA")
-        self.process = subprocess.Popen([program], stdout=subprocess.PIPE, env=env, text=True)
-        url = urllib.parse.urlsplit(self.process.stdout.readline().strip())
-        self.port = url.port
-        self.token = urllib.parse.parse_qs(url.query)["token"][0]
+        self.process, self.port, self.token = start_host(program, folder)
 
     def call(self, name, args):
         """The status and the body's length (read in pieces, never held)."""

@@ -54,7 +54,7 @@ inline CommandCall make_call(std::string name, const std::string& json_args, Rep
 }
 
 // Runs command `name` through the dispatcher and waits for its reply.
-inline CommandReply dispatched(const std::string& name, const Json& args) {
+inline CommandReply dispatched(const std::string& name, const Json& args = Json::object()) {
   ReplyLog log;
   EXPECT_TRUE(invoke_handler(make_call(name, args.dump(), log.channel()))) << name;
   return log.wait_for(1)[0].reply;

@@ -11,32 +11,25 @@
 namespace kv {
 namespace {
 
-using testing::make_call;
-using testing::ReplyLog;
-
-CommandReply call(const std::string& name, const Json& args) {
-  ReplyLog log;
-  EXPECT_TRUE(invoke_handler(make_call(name, args.dump(), log.channel())));
-  return log.wait_for(1)[0].reply;
-}
+using testing::dispatched;
 
 TEST(ImagingCommands, DimensionsAsABareArrayAndThumbnailsAsTheCachedBytes) {
   testing::TempTree tree;
   testing::open_image_book(tree, {{"1.gif", testing::gradient_image(64, 32, 3, ".gif")},
                                   {"2.png", testing::gradient_image(100, 50, 3, ".png")},
                                   {"3.png", Bytes{'x'}}});
-  EXPECT_EQ(call("get_page_dims", {{"index", 0}}).text, "[64,32,true]");
-  EXPECT_EQ(call("get_page_dims", {{"index", 1}}).text, "[100,50,false]");
-  const CommandReply unknown = call("get_page_dims", {{"index", 2}});
+  EXPECT_EQ(dispatched("get_page_dims", {{"index", 0}}).text, "[64,32,true]");
+  EXPECT_EQ(dispatched("get_page_dims", {{"index", 1}}).text, "[100,50,false]");
+  const CommandReply unknown = dispatched("get_page_dims", {{"index", 2}});
   EXPECT_EQ(unknown.kind, CommandReply::Kind::kError);
   EXPECT_EQ(unknown.text, "VipsForeignLoad: buffer is not in a known format");
 
-  const CommandReply thumbnail = call("get_thumbnail", {{"index", 1}});
+  const CommandReply thumbnail = dispatched("get_thumbnail", {{"index", 1}});
   ASSERT_EQ(thumbnail.kind, CommandReply::Kind::kBytes) << thumbnail.text;
   EXPECT_EQ(testing::decode_for_test(*thumbnail.data).width, 360u);
   // The reply holds the cached buffer itself.
   EXPECT_EQ(thumbnail_cache().find(current_book_generation(), 1), thumbnail.data);
-  const CommandReply failed = call("get_thumbnail", {{"index", 2}});
+  const CommandReply failed = dispatched("get_thumbnail", {{"index", 2}});
   EXPECT_EQ(failed.kind, CommandReply::Kind::kError);
   EXPECT_EQ(failed.text.rfind("画像デコード失敗: ", 0), 0u);
 }

@@ -12,21 +12,14 @@ namespace kv {
 namespace {
 
 using testing::book_fixture;
-using testing::make_call;
+using testing::dispatched;
 using testing::read_text;
 using testing::RecordFolder;
-using testing::ReplyLog;
 using testing::ScopedEnv;
 using testing::TempTree;
 
-CommandReply call(const std::string& name, const Json& args = Json::object()) {
-  ReplyLog log;
-  EXPECT_TRUE(invoke_handler(make_call(name, args.dump(), log.channel())));
-  return log.wait_for(1)[0].reply;
-}
-
 std::string json_of(const std::string& name, const Json& args = Json::object()) {
-  const CommandReply reply = call(name, args);
+  const CommandReply reply = dispatched(name, args);
   EXPECT_EQ(reply.kind, CommandReply::Kind::kJson) << reply.text;
   return reply.text;
 }
@@ -85,7 +78,7 @@ TEST(RecordCommands, AnswerAndPersist) {
   for (const Json& bad :
        {Json(nullptr), Json::array({true, "a", "b"}), Json::array({true, "a", "b", 0, 1}),
         Json::array({true, "a", "b", 1e39}), Json::array({true, "a", "b", 1e38})}) {
-    EXPECT_EQ(call("set_settings", {{"settings", bad}}).kind, CommandReply::Kind::kError)
+    EXPECT_EQ(dispatched("set_settings", {{"settings", bad}}).kind, CommandReply::Kind::kError)
         << bad.dump();
   }
   EXPECT_EQ(json_of("get_settings"),
@@ -115,8 +108,8 @@ TEST(RecordCommands, ShelfAndBookmarksAnswer) {
   EXPECT_EQ(json_of("remove_bookmark", {{"id", 0}}), "null");
   EXPECT_EQ(read_text(folder.file("shelf.json")), "[]");  // nothing else here adds to the shelf
   EXPECT_TRUE(read_text(folder.file("bookmarks.json")));
-  EXPECT_EQ(call("remove_bookmark", {{"id", -1}}).kind, CommandReply::Kind::kError);
-  EXPECT_EQ(call("list_bookmarks", {{"anchor", 1}}).kind, CommandReply::Kind::kError);
+  EXPECT_EQ(dispatched("remove_bookmark", {{"id", -1}}).kind, CommandReply::Kind::kError);
+  EXPECT_EQ(dispatched("list_bookmarks", {{"anchor", 1}}).kind, CommandReply::Kind::kError);
 
   // A page the open book does not have: the thumbnail's error, nothing stored.
   EXPECT_EQ(json_of("open_archive", {{"path", book_fixture("twenty.cbz")}, {"reset", true}}),
@@ -124,7 +117,7 @@ TEST(RecordCommands, ShelfAndBookmarksAnswer) {
   const std::string bookmarks_before = *read_text(folder.file("bookmarks.json"));
   const std::string shelf_before = *read_text(folder.file("shelf.json"));
   for (const char* name : {"add_bookmark", "add_to_shelf"}) {
-    const CommandReply reply = call(name, {{"anchor", book}, {"page", 20}});
+    const CommandReply reply = dispatched(name, {{"anchor", book}, {"page", 20}});
     EXPECT_EQ(reply.kind, CommandReply::Kind::kError);
     EXPECT_EQ(reply.text, "ページ番号が範囲外です") << name;
   }
@@ -151,8 +144,9 @@ TEST(RecordCommands, ArchiveOpenRelinksMovedBookmarks) {
   copy("twenty.cbz", "moved.cbz");
   copy("not_a_zip.cbz", "broken.cbz");
 
-  EXPECT_EQ(call("open_archive", {{"path", tree.path("new/broken.cbz")}, {"reset", false}}).kind,
-            CommandReply::Kind::kError);
+  EXPECT_EQ(
+      dispatched("open_archive", {{"path", tree.path("new/broken.cbz")}, {"reset", false}}).kind,
+      CommandReply::Kind::kError);
   EXPECT_EQ(json_of("list_bookmarks", {{"anchor", tree.path("new/broken.cbz")}}), "[]");
 
   EXPECT_EQ(json_of("open_archive", {{"path", tree.path("new/moved.cbz")}, {"reset", true}}),

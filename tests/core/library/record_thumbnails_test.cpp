@@ -16,19 +16,12 @@
 namespace kv {
 namespace {
 
-using testing::make_call;
+using testing::dispatched;
 using testing::read_text;
 using testing::RecordFolder;
-using testing::ReplyLog;
-
-CommandReply call(const std::string& name, const Json& args) {
-  ReplyLog log;
-  EXPECT_TRUE(invoke_handler(make_call(name, args.dump(), log.channel())));
-  return log.wait_for(1)[0].reply;
-}
 
 Json json_of(const std::string& name, const Json& args = Json::object()) {
-  const CommandReply reply = call(name, args);
+  const CommandReply reply = dispatched(name, args);
   EXPECT_EQ(reply.kind, CommandReply::Kind::kJson) << reply.text;
   return Json::parse(reply.text);
 }
@@ -41,7 +34,7 @@ Bytes from_base64(const std::string& text) {
 }
 
 Bytes thumbnail_of(std::uint64_t index) {
-  const CommandReply reply = call("get_thumbnail", {{"index", index}});
+  const CommandReply reply = dispatched("get_thumbnail", {{"index", index}});
   EXPECT_EQ(reply.kind, CommandReply::Kind::kBytes) << reply.text;
   return reply.data ? *reply.data : Bytes{};
 }
@@ -59,7 +52,7 @@ TEST(RecordThumbnails, AddingKeepsThePageThumbnail) {
       json_of("open_folder", {{"path", book}, {"recursive", false}, {"reset", true}})["count"], 2);
 
   // A folder anchor with a trailing separator: named by its folder, size 0.
-  const CommandReply added = call("add_bookmark", {{"anchor", book + "/"}, {"page", 1}});
+  const CommandReply added = dispatched("add_bookmark", {{"anchor", book + "/"}, {"page", 1}});
   ASSERT_EQ(added.kind, CommandReply::Kind::kJson) << added.text;
   const Json bookmark = Json::parse(added.text);
   const std::string thumb = bookmark["thumbBase64"];
@@ -120,7 +113,8 @@ TEST(RecordThumbnails, AGivenThumbnailIsKeptInsteadOfTheOpenBooksPage) {
   const std::string bookmarks_before = *read_text(folder.file("bookmarks.json"));
   const std::string shelf_before = *read_text(folder.file("shelf.json"));
   for (const char* command : {"add_bookmark", "add_to_shelf"}) {
-    const CommandReply refused = call(command, {{"anchor", pdf}, {"page", 1}, {"thumb", png}});
+    const CommandReply refused =
+        dispatched(command, {{"anchor", pdf}, {"page", 1}, {"thumb", png}});
     EXPECT_EQ(refused.kind, CommandReply::Kind::kError);
     EXPECT_EQ(refused.text, std::string("invalid args `thumb` for command `") + command +
                                 "`: invalid value: bytes without a JPEG start-of-image marker, "

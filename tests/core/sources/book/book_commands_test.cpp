@@ -15,22 +15,15 @@ namespace {
 
 using testing::as_text;
 using testing::book_fixture;
-using testing::make_call;
-using testing::ReplyLog;
-
-CommandReply call(const std::string& name, const Json& args) {
-  ReplyLog log;
-  EXPECT_TRUE(invoke_handler(make_call(name, args.dump(), log.channel())));
-  return log.wait_for(1)[0].reply;
-}
+using testing::dispatched;
 
 TEST(BookCommands, OpenReadAndListTexts) {
   const CommandReply opened =
-      call("open_archive", {{"path", book_fixture("order.cbz")}, {"reset", false}});
+      dispatched("open_archive", {{"path", book_fixture("order.cbz")}, {"reset", false}});
   ASSERT_EQ(opened.kind, CommandReply::Kind::kJson) << opened.text;
   EXPECT_EQ(opened.text, R"({"count":3,"initialIndex":0})");
 
-  const CommandReply page = call("get_page", {{"index", 2}});
+  const CommandReply page = dispatched("get_page", {{"index", 2}});
   ASSERT_EQ(page.kind, CommandReply::Kind::kBytes) << page.text;
   EXPECT_EQ(as_text(*page.data), "page:order:10.jpg");
   // The reply holds the cached buffer itself, not a copy, and the cache's
@@ -38,30 +31,31 @@ TEST(BookCommands, OpenReadAndListTexts) {
   const SharedBytes cached = page_bytes_cache().find(current_book_generation(), 2);
   EXPECT_EQ(cached, page.data);
   EXPECT_EQ(cached.use_count(), 3);  // the cache, the reply and `cached`
-  const CommandReply again = call("get_page", {{"index", 2}});
+  const CommandReply again = dispatched("get_page", {{"index", 2}});
   EXPECT_EQ(again.data, page.data);
   EXPECT_EQ(again.data->data(), page.data->data());
   EXPECT_EQ(as_text(*again.data), "page:order:10.jpg");
 
-  const CommandReply beyond = call("get_page", {{"index", 3}});
+  const CommandReply beyond = dispatched("get_page", {{"index", 3}});
   EXPECT_EQ(beyond.kind, CommandReply::Kind::kError);
   EXPECT_EQ(beyond.text, "ページ番号が範囲外です");
 
-  EXPECT_EQ(call("list_archive_texts", Json::object()).text, R"(["notes.txt"])");
-  EXPECT_EQ(call("read_archive_text", {{"name", "notes.txt"}}).text, R"("page:order:notes.txt")");
+  EXPECT_EQ(dispatched("list_archive_texts", Json::object()).text, R"(["notes.txt"])");
+  EXPECT_EQ(dispatched("read_archive_text", {{"name", "notes.txt"}}).text,
+            R"("page:order:notes.txt")");
 }
 
 TEST(BookCommands, ArgumentAndOpenErrorsAreReplies) {
-  const CommandReply missing = call("open_archive", {{"reset", 0}});
+  const CommandReply missing = dispatched("open_archive", {{"reset", 0}});
   EXPECT_EQ(missing.text,
             "invalid args `path` for command `open_archive`: command open_archive missing "
             "required key path");
   const CommandReply unsupported =
-      call("open_archive", {{"path", "/books/a.pdf"}, {"reset", true}});
+      dispatched("open_archive", {{"path", "/books/a.pdf"}, {"reset", true}});
   EXPECT_EQ(unsupported.kind, CommandReply::Kind::kError);
   EXPECT_EQ(unsupported.text, "対応していないファイル形式です（Zip/Rar/7z）");
   const CommandReply no_images =
-      call("open_archive", {{"path", book_fixture("deep.cbz")}, {"reset", true}});
+      dispatched("open_archive", {{"path", book_fixture("deep.cbz")}, {"reset", true}});
   EXPECT_EQ(no_images.text, "画像が見つかりませんでした");
 }
 
@@ -70,7 +64,7 @@ TEST(BookCommands, FolderOpenRepliesItsFolderLast) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "1.jpg") << "x";
   const CommandReply opened =
-      call("open_folder", {{"path", folder.string()}, {"recursive", false}, {"reset", true}});
+      dispatched("open_folder", {{"path", folder.string()}, {"recursive", false}, {"reset", true}});
   EXPECT_EQ(opened.text, R"({"count":1,"initialIndex":0,"dir":")" + folder.string() + R"("})");
   std::filesystem::remove_all(folder);
 }
@@ -122,11 +116,11 @@ TEST(BookCommands, FolderAndTextReplies) {
        "key anchor"},
   };
   for (const Case& c : cases) {
-    const CommandReply reply = call(c.name, c.args);
+    const CommandReply reply = dispatched(c.name, c.args);
     EXPECT_EQ(reply.kind, c.kind) << c.name << " " << c.args.dump() << ": " << reply.text;
     EXPECT_EQ(reply.text, c.text) << c.name << " " << c.args.dump();
   }
-  const CommandReply bytes = call("read_file_bytes", {{"path", shelf + "/note.txt"}});
+  const CommandReply bytes = dispatched("read_file_bytes", {{"path", shelf + "/note.txt"}});
   ASSERT_EQ(bytes.kind, CommandReply::Kind::kBytes) << bytes.text;
   EXPECT_EQ(as_text(*bytes.data), "line\n\"quoted\" 日本語");
 }
