@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kv::zip {
@@ -19,6 +20,9 @@ struct CentralEntry {
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;
   std::uint64_t local_header_offset = 0;
+  // Where the data begins, found once at open from the local header; none
+  // when that header cannot be read (opening the entry then says why).
+  std::optional<std::uint64_t> data_offset;
 };
 
 }  // namespace kv::zip

@@ -18,13 +18,14 @@ struct Extent {
 
 }  // namespace
 
-Status check_entry_layout(const ByteSource& source, std::span<const CentralEntry> entries,
+Status check_entry_layout(const ByteSource& source, std::span<CentralEntry> entries,
                           std::uint64_t directory_offset) {
   std::vector<Extent> extents;
   extents.reserve(entries.size());
-  for (const CentralEntry& entry : entries) {
+  for (CentralEntry& entry : entries) {
     auto data_offset = entry_data_offset(source, entry);
     if (!data_offset.ok()) continue;
+    entry.data_offset = data_offset.value();
     // entry_data_offset has checked that the data ends inside the source.
     extents.push_back({entry.local_header_offset, data_offset.value() + entry.compressed_size});
   }

@@ -17,8 +17,8 @@ namespace kv::zip {
 // Fails with "invalid Zip archive: Entry data overlaps another entry" or
 // "invalid Zip archive: Entry data overlaps the central directory". An entry
 // whose local header cannot be read is passed over: it can never be read, and
-// opening it gives its own error.
-Status check_entry_layout(const ByteSource& source, std::span<const CentralEntry> entries,
+// opening it gives its own error. Notes each readable entry's data offset.
+Status check_entry_layout(const ByteSource& source, std::span<CentralEntry> entries,
                           std::uint64_t directory_offset);
 
 }  // namespace kv::zip

@@ -59,7 +59,8 @@ Result<std::vector<std::string>> ZipArchive::file_names() const {
 
 Result<OpenedEntry> ZipArchive::open_entry(std::size_t index) const {
   const CentralEntry& entry = entries_[index];
-  auto data_offset = entry_data_offset(*source_, entry);
+  auto data_offset = entry.data_offset ? Result<std::uint64_t>(*entry.data_offset)
+                                       : entry_data_offset(*source_, entry);
   if (!data_offset.ok()) {
     return std::move(data_offset).take_error();
   }
