@@ -273,11 +273,20 @@ async function main() {
 
     // Dialogs and questions answer what the test scripted, then cancel.
     await testApi('answers', { open_file: ['/books/a.cbz'], open_folder: ['/books'], ask: [true, true] });
+    const alertReturned = await page.evaluate(async () => {
+      const shell = await import('/assets/index.js');
+      await shell.setTitle('Korvelanth - a.cbz');
+      return alert('読み込みに失敗しました') === undefined;
+    });
+    // The message goes out without an answer awaited, on a connection of its
+    // own: the dialogs asked for next could reach the host before it.
+    await waitUntil(
+      async () => (await testApi('calls')).some((c) => c.facility === 'message'),
+      'the message to reach the host',
+    );
     const facilities = await page.evaluate(async () => {
       const shell = await import('/assets/index.js');
       const filters = [{ name: 'アーカイブ', extensions: ['zip', 'cbz'] }];
-      await shell.setTitle('Korvelanth - a.cbz');
-      const shown = alert('読み込みに失敗しました');
       return {
         version: await shell.getVersion(),
         file: await shell.openFileDialog(filters),
@@ -287,11 +296,11 @@ async function main() {
         confirmed: await confirm('消しますか？'),
         unanswered: await shell.ask('もう一度？'),
         confirmedNothing: await confirm(),
-        alertReturned: shown === undefined,
         // Arguments the desktop program refuses are refused here too.
         badTitle: await shell.setTitle(5).then(() => 'resolved', (message) => message),
       };
     });
+    assert.equal(alertReturned, true);
     assert.deepEqual(facilities, {
       version: '1.1.1',
       file: '/books/a.cbz',
@@ -301,7 +310,6 @@ async function main() {
       confirmed: true,
       unanswered: false,
       confirmedNothing: false,
-      alertReturned: true,
       badTitle: 'title: invalid type: integer `5`, expected a string',
     });
 
