@@ -130,22 +130,22 @@ async function frameAfterKey(page, test) {
 
 let floorPresses = 0;
 
-async function floorTimes(page, key) {
-  const result = [];
-  for (let run = 0; run < RUNS; run += 1) {
-    await clearFrames(page);
-    await page.keyboard.press(key);
-    floorPresses += 1;
-    const n = String(floorPresses);
-    result.push(await frameAfterKey(page, (f) => f.counter === n && f.page !== ''));
-  }
-  return result;
+// One floor figure, taken on the floor's own page, brought to the front.
+async function floorOnce(page, key) {
+  await page.bringToFront();
+  await clearFrames(page);
+  await page.keyboard.press(key);
+  floorPresses += 1;
+  const n = String(floorPresses);
+  return frameAfterKey(page, (f) => f.counter === n && f.page !== '');
 }
 
 const openFinished = (page) =>
   page.waitForFunction(() => window.__korvelanthTest.pageCache().decoded.length > 0);
 
 async function openBook(page, testApi, book, count) {
+  // A book opened again shows its first page in a new image.
+  const before = await page.evaluate(() => document.getElementById('page').src);
   await page.evaluate(() => performance.clearResourceTimings());
   await clearFrames(page);
   await testApi('event', { type: 'drop', paths: [book], position: { x: 1, y: 1 } });
@@ -156,18 +156,22 @@ async function openBook(page, testApi, book, count) {
       const open = performance.getEntriesByType('resource').find((e) => e.name.endsWith('/ipc/open_archive'));
       return open ? { start: open.startTime, end: open.responseEnd } : null;
     });
-    const hit = timing && seen.find((f) => f.at >= timing.end && f.counter === `1 / ${count}` && f.page !== '');
+    const hit = timing && seen.find((f) => f.at >= timing.end && f.counter === `1 / ${count}` && f.page !== '' && f.page !== before);
     if (hit) return { painted: hit.at - timing.start, command: timing.end - timing.start };
     await page.waitForTimeout(20);
   }
 }
 
 // Opens the book afresh each run (its pages leave the page cache), waits for
-// the prefetch around page 1, then presses End.
-async function jumpTimes(page, testApi, book, count) {
+// the prefetch around page 1, then presses End; each run beside a floor
+// figure of its own, so that a change of the machine's load hits both.
+async function jumpTimes(page, floorPage, floorKey, testApi, book, count) {
   const opens = [];
   const jumps = [];
+  const floor = [];
   for (let run = 0; run < RUNS; run += 1) {
+    floor.push(await floorOnce(floorPage, floorKey));
+    await page.bringToFront();
     opens.push(await openBook(page, testApi, book, count));
     process.stderr.write(`open ${run} `);
     await openFinished(page);
@@ -182,7 +186,7 @@ async function jumpTimes(page, testApi, book, count) {
     await page.keyboard.press('Home');
     await saved;
   }
-  return { opens, jumps };
+  return { opens, jumps, floor };
 }
 
 async function heldKey(page, testApi, book, count) {
@@ -322,17 +326,19 @@ async function main() {
   const browser = await launchBrowser(join(work, 'browser'), VIEWPORT);
   try {
     const page = browser.pages()[0] ?? (await browser.newPage());
-    await page.addInitScript(`addEventListener('DOMContentLoaded', ${instrument.toString()})`);
-    await page.goto(`http://127.0.0.1:${floorServer.address().port}/`);
-    const floor = { page500: await floorTimes(page, 'a'), page1100: await floorTimes(page, 'b') };
+    const floorPage = await browser.newPage();
+    for (const each of [page, floorPage]) {
+      await each.addInitScript(`addEventListener('DOMContentLoaded', ${instrument.toString()})`);
+    }
+    await floorPage.goto(`http://127.0.0.1:${floorServer.address().port}/`);
     await page.goto(url);
     await page.waitForFunction(() => document.getElementById('about-version').textContent !== '');
     const testApi = testApiOf(url);
     console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(' ')} on ${availableParallelism()} cores`);
-    for (const [name, count] of [['page500', 120], ['page1100', 60]]) {
-      const { opens, jumps } = await jumpTimes(page, testApi, join(books, `${name}.cbz`), count);
-      const f = median(floor[name]);
-      console.log(`${name}: floor ${times(floor[name])}`);
+    for (const [name, count, floorKey] of [['page500', 120, 'a'], ['page1100', 60, 'b']]) {
+      const { opens, jumps, floor } = await jumpTimes(page, floorPage, floorKey, testApi, join(books, `${name}.cbz`), count);
+      const f = median(floor);
+      console.log(`${name}: floor ${times(floor)}`);
       console.log(`  jump (End, not prefetched): ${times(jumps)}, ${ratio(median(jumps), f)} the floor`);
       const painted = opens.map((o) => o.painted);
       const command = median(opens.map((o) => o.command));

@@ -17,7 +17,7 @@ import zipfile
 PICTURES = 4
 BOOKS = [
     ("page500", 120, "1800x2700", 78),
-    ("page1100", 60, "1800x2700", 88),
+    ("page1100", 60, "1800x2700", 92),
     ("grid800", 800, "1200x1800", 70),
 ]
 
@@ -26,9 +26,11 @@ def pictures(work, name, size, quality):
     result = []
     for i in range(PICTURES):
         path = os.path.join(work, f"{name}-{i}.jpg")
+        # 4:2:0 as most scans are: ImageMagick keeps full chroma from quality
+        # 90 on, which would double the heavy page's size.
         subprocess.run(
             ["convert", "-seed", str(i + 1), "-size", size, "plasma:fractal",
-             "-quality", str(quality), path],
+             "-sampling-factor", "4:2:0", "-quality", str(quality), path],
             check=True,
         )
         with open(path, "rb") as f:

@@ -1,10 +1,11 @@
 // One function per core command. Each resolves to the command's reply (parsed
-// JSON, or an ArrayBuffer for byte replies) and rejects with a CoreError.
+// JSON, or an ArrayBuffer for byte replies; a Blob for page images and
+// thumbnails, which go straight into object URLs) and rejects with a CoreError.
 import { toCoreError } from './errors.js';
 import { invoke } from './shell.js';
 
-function call(name, args) {
-  return invoke(name, args).catch((reason) => {
+function call(name, args, options = undefined) {
+  return invoke(name, args, options).catch((reason) => {
     throw toCoreError(reason);
   });
 }
@@ -14,8 +15,8 @@ export const openArchive = (path, reset) => call('open_archive', { path, reset }
 /** Opens a folder book (or an image's folder): {count, initialIndex, dir}. */
 export const openFolder = (path, recursive, reset) =>
   call('open_folder', { path, recursive, reset });
-/** The bytes of page `index` of the open book. */
-export const getPage = (index) => call('get_page', { index });
+/** The bytes of page `index` of the open book, as a Blob. */
+export const getPage = (index) => call('get_page', { index }, { bytesAs: 'blob' });
 /** The paths of the volumes beside `anchor`. */
 export const listVolumes = (anchor) => call('list_volumes', { anchor });
 /** Whether the folder holds folders. */
@@ -32,8 +33,8 @@ export const readArchiveText = (name) => call('read_archive_text', { name });
 export const readTextFile = (path) => call('read_text_file', { path });
 /** A whole file's bytes. */
 export const readFileBytes = (path) => call('read_file_bytes', { path });
-/** The JPEG thumbnail of page `index`. */
-export const getThumbnail = (index) => call('get_thumbnail', { index });
+/** The JPEG thumbnail of page `index`, as a Blob. */
+export const getThumbnail = (index) => call('get_thumbnail', { index }, { bytesAs: 'blob' });
 /** The background thumbnail job's counters: {completed, total}. */
 export const getThumbProgress = () => call('get_thumb_progress', {});
 /** [width, height, animated] of page `index`. */

@@ -4,7 +4,8 @@
 
 const EXTERNAL_SCHEMES = new Set(['http:', 'https:', 'mailto:', 'tel:']);
 
-async function post(path, body, signal) {
+// Byte replies come as an ArrayBuffer, or as a Blob when `bytesAs` is 'blob'.
+async function post(path, body, { signal, bytesAs = 'arrayBuffer' } = {}) {
   const response = await fetch(path, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -16,16 +17,18 @@ async function post(path, body, signal) {
     throw await response.text();
   }
   if (type.startsWith('application/octet-stream')) {
-    return response.arrayBuffer();
+    return bytesAs === 'blob' ? response.blob() : response.arrayBuffer();
   }
   return response.json();
 }
 
 // Runs the core's command `name` with the object of named arguments; resolves to
-// the JSON value or an ArrayBuffer, rejects with the core's message string.
-// An aborted `signal` drops the request.
-export function invoke(name, args = {}, signal = undefined) {
-  return post(`/ipc/${encodeURIComponent(name)}`, JSON.stringify(args), signal);
+// the JSON value or the reply's bytes, rejects with the core's message string.
+// Options: an aborted `signal` drops the request; `bytesAs: 'blob'` gives the
+// bytes as a Blob, which the browser keeps out of the script's heap and can
+// load into an image without copying them twice as an ArrayBuffer would be.
+export function invoke(name, args = {}, options = {}) {
+  return post(`/ipc/${encodeURIComponent(name)}`, JSON.stringify(args), options);
 }
 
 function shell(facility, args = {}) {

@@ -4,8 +4,10 @@
 // is dropped, and a page passed meanwhile is still displayed when no later
 // show has displayed its own, so that a reader holding a key sees the newest
 // page that is ready. A single page turns by swapping in an image element
-// that is decoded already (the one decoded ahead when there is one), never by
-// loading another source into the element on screen.
+// that is loaded already (the one decoded ahead when there is one), never by
+// loading another source into the element on screen; pages not decoded ahead
+// are fetched and loaded one at a time, the newest asked for next, so that
+// the page a held key stops on waits behind one load at most.
 //
 // Hears: bookOpened, pageChanged (image and PDF books: shows the page; a text
 // book hides it), the window's resize and the mouse for the pan drag.
@@ -23,6 +25,7 @@ import {
   panAfterZoom,
   panLimits,
 } from '../geometry/fit.js';
+import { createNewestOnly } from './newest_only.js';
 import { isUiTarget } from './ui_regions.js';
 
 // Writes a style property only when its value changes, to spare the layout.
@@ -30,18 +33,24 @@ function setStyle(element, property, value) {
   if (element.style[property] !== value) element.style[property] = value;
 }
 
-function waitForImage(image) {
-  return image.decode().catch(
-    () =>
-      new Promise((resolve) => {
-        if (image.complete && image.naturalWidth) {
-          resolve();
-          return;
-        }
-        image.addEventListener('load', resolve, { once: true });
-        image.addEventListener('error', resolve, { once: true });
-      }),
-  );
+// Shows that begin within this long of the one before come from a held key
+// or a burst of presses; the burst has ended when none follows within it.
+const BURST_GAP_MS = 100;
+
+// Resolves once the image's bytes are loaded (or failed to load).
+function loadedImage(image) {
+  return new Promise((resolve) => {
+    if (image.complete) {
+      resolve();
+      return;
+    }
+    image.addEventListener('load', resolve, { once: true });
+    image.addEventListener('error', resolve, { once: true });
+  });
+}
+
+function decodedImage(image) {
+  return image.decode().catch(() => loadedImage(image));
 }
 
 export function createPageView({ state, elements, cache, storage, bus, actions }) {
@@ -51,12 +60,15 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   // Shows are numbered as they begin; the number of the last one displayed.
   let showsBegun = 0;
   let displayedShow = 0;
+  let lastShowBegan = -Infinity;
   let natural = { w: 0, h: 0 };
   let spreadDims = null;
   let displayWidth = 0;
   let displayHeight = 0;
   let panDrag = null;
   let dragFrame = false;
+  // Pages that are not decoded ahead are fetched and loaded one at a time.
+  const loadSlot = createNewestOnly(showPage);
 
   const viewerBox = () => ({ width: viewer.clientWidth, height: viewer.clientHeight });
   const display = () => ({ width: displayWidth, height: displayHeight });
@@ -146,13 +158,20 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     cache.prefetchAround();
   }
 
-  // The page's image, decoded: the element decoded ahead, or a new one.
-  async function decodedImage(index, url) {
+  // The page's image: the element decoded ahead, or a new one. A page shown
+  // on its own is decoded as it is first painted: the browser then decodes it
+  // straight to the size it is shown at, several times faster for a large
+  // page than a decode of its full size, and in that frame, so nothing half
+  // drawn reaches the screen. In a burst of turns each page is decoded before
+  // it goes up instead, away from the frames, which keep coming while the
+  // counter moves on; the page a burst ends on is also painted at once.
+  async function pageImage(index, url, inBurst) {
     const ahead = cache.decodedImage(index);
     if (ahead && ahead.src === url) return ahead;
     const image = new Image();
+    image.decoding = 'sync';
     image.src = url;
-    await waitForImage(image);
+    await (inBurst ? decodedImage(image) : loadedImage(image));
     return image;
   }
 
@@ -168,19 +187,15 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     page = image;
   }
 
-  async function showSinglePage() {
-    const index = state.pageIndex;
-    const generation = state.openGeneration;
-    showsBegun += 1;
-    const show = showsBegun;
-    const superseded = () => state.openGeneration !== generation || show < displayedShow;
-    spread.classList.add('hidden');
-    state.panX = 0;
-    state.panY = 0;
+  // Fetches and loads one show's page and puts it up, unless a later show
+  // has already put up its own.
+  async function showPage({ index, generation, show, inBurst }) {
+    const superseded = () => state.openGeneration !== generation || show <= displayedShow;
+    if (superseded()) return;
     try {
       const url = await cache.getPageUrl(index);
       if (superseded()) return;
-      const image = await decodedImage(index, url);
+      const image = await pageImage(index, url, inBurst);
       if (superseded()) return;
       if (!image.naturalWidth || !image.naturalHeight) {
         if (isCurrent(index, generation)) console.error('画像寸法を取得できませんでした:', index);
@@ -199,6 +214,34 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     } catch (error) {
       console.error('ページ取得失敗:', error);
     }
+  }
+
+  // A page decoded ahead goes up at once; any other waits for the load slot,
+  // where a key held down leaves only the newest page waiting. Once a burst
+  // has ended, its last page, if it is not up yet, is painted beside the
+  // slot rather than after the decode it waits for.
+  function showSinglePage() {
+    showsBegun += 1;
+    const now = performance.now();
+    const job = {
+      index: state.pageIndex,
+      generation: state.openGeneration,
+      show: showsBegun,
+      inBurst: now - lastShowBegan < BURST_GAP_MS,
+    };
+    lastShowBegan = now;
+    spread.classList.add('hidden');
+    state.panX = 0;
+    state.panY = 0;
+    if (cache.decodedImage(job.index)) {
+      showPage(job);
+      return;
+    }
+    loadSlot.request(job);
+    if (!job.inBurst) return;
+    setTimeout(() => {
+      if (job.show === showsBegun && job.show > displayedShow) showPage({ ...job, inBurst: false });
+    }, BURST_GAP_MS);
   }
 
   async function pairDims(index) {
@@ -248,11 +291,12 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   }
 
   // The text reader shows the pages of a text book.
-  async function showCurrentView() {
+  function showCurrentView() {
     if (state.bookKind === 'text' || state.pageCount === 0) return;
     // The neighbours of the page left wait until this one is shown.
     cache.cancelPrefetch();
-    await (state.spreadMode ? showSpread() : showSinglePage());
+    if (state.spreadMode) showSpread();
+    else showSinglePage();
   }
 
   function zoomAt(x, y, factor) {

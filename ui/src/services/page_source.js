@@ -11,7 +11,8 @@ export function createPageSource({ state, pdf }) {
   const isPdf = () => state.bookKind === 'pdf';
   const isText = () => state.bookKind === 'text';
   return {
-    // Without a media type: the web view recognises the format from the bytes.
+    // Without a media type: the web view recognises the format from the
+    // bytes. A Blob made of a Blob refers to its bytes; nothing is copied.
     async pageBlob(index) {
       if (isPdf()) return pdf.pageBlob(index);
       return new Blob([await api.getPage(index)]);
