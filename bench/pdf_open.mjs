@@ -39,14 +39,16 @@ function recordOpen() {
     },
     { capture: true },
   );
-  const page = document.getElementById('page');
+  // A shown page is a new image element that takes the id "page".
+  const viewer = document.getElementById('page').parentElement;
   new MutationObserver(() => {
+    const page = document.getElementById('page');
     if (page.classList.contains('loaded') && window.benchOpen.painted === undefined) {
       requestAnimationFrame(() => {
         window.benchOpen.painted ??= performance.now();
       });
     }
-  }).observe(page, { attributes: true, attributeFilter: ['class'] });
+  }).observe(viewer, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
 }
 
 async function openOnce(work, run, book) {
