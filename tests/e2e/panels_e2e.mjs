@@ -14,6 +14,8 @@ const library = join(fixtures, 'library');
 const book = (name) => join(library, name);
 const MARKUP = '<img src=x onerror=window.pwned=1>.cbz';
 const VIEWPORT = { width: 1000, height: 834 };
+// Longer than the pause after which the page takes a burst of turns as ended.
+const BURST_ENDED_MS = 150;
 
 async function start(s) {
   await s.page.goto(s.url);
@@ -927,11 +929,17 @@ async function longGridScrolls({ session }) {
 }
 
 // Holding → while the pages' bytes are held back: the counter follows every
-// press at once, the newest page that arrives is displayed even when the
-// reader has passed it, and the last page reached is displayed once it comes.
+// press at once, the pages passed while one is on its way are never asked
+// for, the page on its way is displayed when it comes even though the reader
+// has passed it, and the last page reached is asked for at once when the
+// presses stop and displayed once it comes.
 async function heldKeyTurns({ session }) {
   const s = await session('held-key');
   const { page } = s;
+  // The page's clock stands still while the keys are pressed, so that the
+  // presses make one burst however slowly the machine sends them, and the
+  // burst ends when the test moves the clock on.
+  await page.clock.install();
   await start(s);
   // Held from before page 200 is shown, so that its prefetch gets none.
   const held = new Map();
@@ -945,18 +953,24 @@ async function heldKeyTurns({ session }) {
   await waitForCounter(page, '200 / 800');
   const shows = async (index) => near((await imageColour(page, '#page').catch(() => null)) ?? [], pageColour(2, index));
   await until(page, () => shows(199), 'page 200');
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
   for (let press = 0; press < 5; press += 1) await page.keyboard.down('ArrowRight');
   await page.keyboard.up('ArrowRight');
   await waitForCounter(page, '205 / 800');
   assert.equal(await page.locator('#seek').inputValue(), '204');
-  await until(page, () => held.has(204), 'the request for page 205');
+  await requestsReported(page);
+  assert.deepEqual([...held.keys()], [200], 'only page 201, the first reached, asked for');
+  await page.clock.runFor(BURST_ENDED_MS);
+  await until(page, () => held.has(204), 'the request for page 205 once the presses stopped');
+  await requestsReported(page);
+  assert.deepEqual([...held.keys()], [200, 204], 'pages 202 to 204 never asked for');
   assert.ok(await shows(199), 'page 200 stays until a later one arrives');
 
   // A page passed already arrives first: it is displayed, the counter stays.
-  held.get(202)();
-  await until(page, () => shows(202), 'page 203, passed already');
+  held.get(200)();
+  await until(page, () => shows(200), 'page 201, passed already');
   assert.equal(await page.locator('#counter').textContent(), '205 / 800');
-  for (const [index, go] of held) if (index !== 202) go();
+  held.get(204)();
   await until(page, () => shows(204), 'page 205, the last reached');
   assert.equal(await page.locator('#counter').textContent(), '205 / 800');
   assert.equal(await page.locator('img#page').count(), 1, 'one page element on screen');
