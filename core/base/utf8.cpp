@@ -48,6 +48,11 @@ Utf8Char decode_utf8_char(std::string_view s, std::size_t pos) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    // Runs of ASCII, most of any text, need no decoding.
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     const Utf8Char c = decode_utf8_char(bytes, pos);
     if (!c.valid) return false;
     pos += c.length;

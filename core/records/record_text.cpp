@@ -3,9 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "core/base/json_syntax.h"
+
 namespace kv {
 
 namespace {
+
+std::string too_deep() {
+  return "nesting deeper than " + std::to_string(kMaxRecordDepth) + " levels";
+}
 
 // Builds the tree from the parser's events. Containers wait on a stack until
 // they close and are then moved into their parent.
@@ -59,8 +65,7 @@ class TreeBuilder {
   }
 
   bool open(RecordNode::Shape shape) {
-    if (open_.size() >= kMaxRecordDepth)
-      return fail("nesting deeper than " + std::to_string(kMaxRecordDepth) + " levels");
+    if (open_.size() >= kMaxRecordDepth) return fail(too_deep());
     open_.push_back({});
     open_.back().node.shape = shape;
     return true;
@@ -104,7 +109,14 @@ Result<RecordNode> parse_record_text(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return Err("a byte-order mark before the value");
   // The tree costs several times the text, so it is built only for a text
   // that one pass keeping nothing has found to be a single JSON value.
-  if (!Json::accept(text)) return Err("not a single JSON value");
+  switch (check_json_syntax(text, kMaxRecordDepth)) {
+    case JsonSyntax::kValue:
+      break;
+    case JsonSyntax::kNotJson:
+      return Err("not a single JSON value");
+    case JsonSyntax::kTooDeep:
+      return Err(too_deep());
+  }
   TreeBuilder builder;
   Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                   /*strict=*/true, /*ignore_comments=*/false);

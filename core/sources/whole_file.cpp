@@ -10,6 +10,7 @@
 
 #include "core/base/file_descriptor.h"
 #include "core/base/fs_error.h"
+#include "core/base/prefault.h"
 
 namespace kv {
 namespace {
@@ -27,6 +28,8 @@ Result<Buffer> read_open_file(int fd) {
   // The size is only a hint: the file may grow or shrink while it is read.
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
     out.reserve(static_cast<std::size_t>(info.st_size) + kReadBlock);
+    // A large file would otherwise take a page fault for every page it fills.
+    prefault_for_write(reinterpret_cast<std::uint8_t*>(out.data()), out.capacity());
   }
   for (;;) {
     const std::size_t used = out.size();
