@@ -1,6 +1,7 @@
 // Mapping the memory a large write is about to fill in one call to the
-// kernel, instead of taking one page fault per page; faults are dear, most of
-// all in a virtual machine. Only a hint: nothing fails, nothing is reported.
+// kernel, instead of taking one page fault per page, and in huge pages where
+// the range holds whole ones; faults and small mappings are dear, most of all
+// in a virtual machine. Only a hint: nothing fails, nothing is reported.
 #pragma once
 
 #include <cstddef>
