@@ -9,13 +9,17 @@ records, each printed beside its goal:
   history     a damaged history.json of 1 GiB and of 200 MB (its last
               closing brace missing) read at the open of a small book: the
               open's time and the host's growth; the file must be kept aside
+  flood       FLOOD_CONNECTIONS connections at once, each sending short
+              header lines without a token until the host answers and
+              closes (up to FLOOD_MIB each): the host's peak growth, its
+              growth once they are gone, and the answers
 
 Every figure is the median of RUNS runs, each on a fresh host (the peak only
 grows). The inputs are written under TMPDIR and removed at the end.
 
 Usage: bench/hostile_memory.py [host program, default
        build/default/tools/host/korvelanth-host] [RUNS, default 5]
-       [only: books|records] [history sizes in MiB, default 1024,191]
+       [only: books|records|flood] [history sizes in MiB, default 1024,191]
        [readers at once, default 1,4]
 """
 import http.client
@@ -24,6 +28,7 @@ import os
 import pathlib
 import shutil
 import signal
+import socket
 import statistics
 import struct
 import sys
@@ -40,6 +45,10 @@ MIB = 1 << 20
 GIB = 1 << 30
 ENTRY = GIB - 1
 GOAL_PEAK_MIB = (2 * GIB + 400 * 10**6) // MIB
+GOAL_FLOOD_MIB = 64 * 10**6 // MIB
+# As many connections as the host serves at once, each far past the header limit.
+FLOOD_CONNECTIONS = 512
+FLOOD_MIB = 100
 
 
 def zero_stream(size):
@@ -192,6 +201,59 @@ def record_run(program, work, history, small_book):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def flood_one(port, results):
+    """Header lines until the host closes the connection; its status line."""
+    line = b"X-Filler: " + b"f" * 20 + b"\r\n"
+    chunk = line * (MIB // len(line))
+    sock = socket.create_connection(("127.0.0.1", port), timeout=60)
+    sent = 0
+    try:
+        sock.sendall(b"POST /ipc/get_thumb_progress HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+        while sent < FLOOD_MIB * MIB:
+            sock.sendall(chunk)
+            sent += len(chunk)
+    except OSError:
+        pass  # the host closed the connection: the flood was refused
+    try:
+        answer = sock.recv(200).split(b"\r\n", 1)[0].decode("latin-1")
+    except OSError:
+        answer = "reset"
+    sock.close()
+    results.append((answer or "closed", sent // MIB))
+
+
+def flood_run(program, work):
+    folder = tempfile.mkdtemp(dir=work)
+    host = Host(program, folder)
+    try:
+        before = host.rss_mib()
+        results = []
+        threads = [threading.Thread(target=flood_one, args=(host.port, results))
+                   for _ in range(FLOOD_CONNECTIONS)]
+        # Sampled while it runs, as a host that the flood kills reports nothing after.
+        peak = 0
+        for thread in threads:
+            thread.start()
+        while any(thread.is_alive() for thread in threads):
+            try:
+                peak = max(peak, host.peak_mib())
+            except (OSError, RuntimeError):
+                break
+            time.sleep(0.05)
+        for thread in threads:
+            thread.join()
+        answers = {answer for answer, _ in results}
+        sent = [mib for _, mib in results]
+        summary = "%s, %d-%d MiB sent before it" % (" / ".join(sorted(answers)), min(sent), max(sent))
+        if host.process.poll() is not None:
+            return peak - before, None, summary, "none: the host ended (%d)" % host.process.returncode
+        status, _, _ = host.call("get_thumb_progress", {})
+        return host.peak_mib() - before, host.rss_mib() - before, summary, status
+    finally:
+        host.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def load_average():
     return os.getloadavg()[0]
 
@@ -245,6 +307,19 @@ def main():
                       f" MiB (goal <= {mib + 300 * 10**6 / MIB:.0f} MiB); {outcome}; "
                       f"load {load_average():.1f}", flush=True)
                 history.unlink()
+        if only in ("", "flood"):
+            peaks, afters, answers, status = [], [], "", 0
+            for _ in range(runs):
+                peak, after, answers, status = flood_run(program, work)
+                peaks.append(peak)
+                if after is not None:
+                    afters.append(after)
+            print(f"header flood, {FLOOD_CONNECTIONS} connections of up to {FLOOD_MIB} MiB: "
+                  f"peak growth {statistics.median(peaks):.0f} MiB (runs {peaks}), goal <= "
+                  f"{GOAL_FLOOD_MIB} MiB; growth after "
+                  f"{statistics.median(afters) if afters else '-'} MiB; "
+                  f"answers: {answers}; a request after it {status}; load {load_average():.1f}",
+                  flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
