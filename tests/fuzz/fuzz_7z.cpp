@@ -7,6 +7,10 @@
 
 #include "core/sources/archives/sevenz_reader.h"
 
+// A declared size beyond what the allocator can give fails as it does in the
+// release build, where libarchive reports it, instead of stopping the run.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> archive(data, size);
   auto names = kv::list_7z_entries_from_bytes(archive);

@@ -17,6 +17,7 @@
 #include "core/sources/archives/entry_buffer.h"
 #include "core/sources/archives/entry_cursor.h"
 #include "core/sources/archives/entry_size_limit.h"
+#include "core/sources/archives/rar_header_check.h"
 #include "core/sources/archives/utf8_locale.h"
 #include "core/sources/text/wide_text.h"
 
@@ -114,6 +115,9 @@ class RarArchive {
  public:
   static Result<RarArchive> open(const std::filesystem::path& path, unsigned mode,
                                  CallbackState* state) {
+    if (auto checked = check_rar_headers(path); !checked.ok()) {
+      return std::move(checked).take_error();
+    }
     use_utf8_ctype_locale();
     RAROpenArchiveDataEx request{};
     // The library turns a wide path back into bytes through the locale, which

@@ -1,0 +1,124 @@
+#include "core/sources/archives/rar_header_check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "core/base/file_descriptor.h"
+#include "core/sources/archives/rar_block_source.h"
+
+namespace kv {
+namespace {
+
+using rar_blocks::BlockSource;
+using rar_blocks::FieldReader;
+using rar_blocks::kMaxRar5Header;
+using rar_blocks::kMostBytesBeforeMark;
+using rar_blocks::kRar5Mark;
+
+constexpr std::string_view kDamaged = "Archive header damaged";
+// Headers are read where they stand; entries' data is jumped over.
+constexpr std::size_t kHeaderWindow = std::size_t{4} << 10;
+
+// Where the library finds the archive's mark: at the start, or else the
+// first mark after a self-extracting module; nullopt when there is none or
+// it is a RAR 1.5-4 mark, whose archives hold no RAR5 headers.
+std::optional<std::uint64_t> rar5_mark_offset(BlockSource& source) {
+  constexpr std::string_view kSharedPrefix("Rar!\x1a\x07", 6);
+  const auto at_start = source.at(0, kRar5Mark.size());
+  if (!at_start) return std::nullopt;
+  std::string_view bytes = *at_start;
+  if (!bytes.starts_with(kSharedPrefix)) {
+    const auto start =
+        source.at(0, static_cast<std::size_t>(kMostBytesBeforeMark) + kRar5Mark.size());
+    if (!start) return std::nullopt;
+    bytes = *start;
+  }
+  const std::size_t at = bytes.find(kSharedPrefix);
+  if (at == std::string_view::npos) return std::nullopt;
+  if (bytes.substr(at, kRar5Mark.size()) == kRar5Mark) return at;
+  return std::nullopt;
+}
+
+// A main header's extra area; false when a metadata record names the archive
+// with an empty name.
+bool main_extra_is_safe(std::string_view extra_area) {
+  FieldReader extra(extra_area);
+  while (!extra.failed() && extra.pos() < extra_area.size()) {
+    const std::uint64_t record_size = extra.vint();
+    const std::size_t record_start = extra.pos();
+    const std::uint64_t record_type = extra.vint();
+    if (extra.failed() || record_size == 0) return true;
+    constexpr std::uint64_t kMetadataRecord = 0x2, kNamed = 0x1;
+    if (record_type == kMetadataRecord) {
+      const std::uint64_t flags = extra.vint();
+      if (!extra.failed() && (flags & kNamed) != 0 && extra.vint() == 0 && !extra.failed()) {
+        return false;
+      }
+    }
+    const std::size_t used = extra.pos() - record_start;
+    if (record_size < used) return true;
+    extra.skip(record_size - used);
+  }
+  return true;
+}
+
+Status check_blocks(BlockSource& source) {
+  const std::optional<std::uint64_t> mark = rar5_mark_offset(source);
+  if (!mark) return {};
+  std::uint64_t pos = *mark + kRar5Mark.size();
+  while (pos < source.size()) {
+    const auto lead = source.at(pos, 4 + 3);
+    if (!lead || lead->size() <= 4) return {};
+    FieldReader size_field(lead->substr(4));
+    const std::uint64_t header_size = size_field.vint();
+    // Past a header size the library cannot use, it reads no further either.
+    if (size_field.failed() || header_size == 0 || header_size > kMaxRar5Header) return {};
+    const std::uint64_t header_start = pos + 4 + size_field.pos();
+    const auto header = source.at(header_start, static_cast<std::size_t>(header_size));
+    if (!header || header->size() != header_size) return {};
+    FieldReader fields(*header);
+    const std::uint64_t type = fields.vint();
+    const std::uint64_t flags = fields.vint();
+    constexpr std::uint64_t kExtraArea = 0x1, kDataArea = 0x2;
+    const std::uint64_t extra_size = (flags & kExtraArea) != 0 ? fields.vint() : 0;
+    const std::uint64_t data_size = (flags & kDataArea) != 0 ? fields.vint() : 0;
+    if (fields.failed() || extra_size > header_size) return {};
+    constexpr std::uint64_t kMain = 1, kEnd = 5;
+    if (type == kMain && extra_size != 0 &&
+        !main_extra_is_safe(header->substr(static_cast<std::size_t>(header_size - extra_size)))) {
+      return Err(std::string(kDamaged));
+    }
+    if (type == kEnd) return {};
+    const std::uint64_t end = header_start + header_size;
+    if (data_size > source.size() || end > source.size() - data_size) return {};
+    pos = end + data_size;
+  }
+  return {};
+}
+
+}  // namespace
+
+Status check_rar_headers(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  try {
+    rar_blocks::FileSource source(std::move(fd), static_cast<std::uint64_t>(info.st_size),
+                                  kHeaderWindow);
+    return check_blocks(source);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+Status check_rar_header_bytes(std::string_view archive) {
+  rar_blocks::MemorySource source(archive);
+  return check_blocks(source);
+}
+
+}  // namespace kv
