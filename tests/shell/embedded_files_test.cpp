@@ -52,20 +52,18 @@ TEST(EmbeddedFiles, HoldsThePageTheLogoAndPdfjs) {
   // IHDR: 256 x 256, 8 bits, colour type 6 (RGBA).
   EXPECT_EQ(logo.substr(16, 10), std::string("\0\0\1\0\0\0\1\0\x08\x06", 10));
 
-  std::string worker_path_module;
   std::string worker;
   for (const EmbeddedFile& file : embedded_files()) {
-    if (file.path.starts_with("/assets/pdf_worker_path-")) worker_path_module = file.path;
     if (file.path.starts_with("/assets/pdf.worker.min-") && file.path.ends_with(".mjs")) {
       worker = file.path;
     }
   }
   ASSERT_FALSE(worker.empty());
-  ASSERT_FALSE(worker_path_module.empty());
-  // The small module's default export names the worker module's path.
-  const std::string text = decoded_text(worker_path_module);
+  // The PDF worker's own module, at the path the page starts it from, runs
+  // pdf.js's worker module from its served path.
+  const std::string text = decoded_text("/assets/pdf_worker.js");
   EXPECT_NE(text.find('"' + worker + '"'), std::string::npos) << text;
-  EXPECT_NE(text.find("default"), std::string::npos) << text;
+  EXPECT_NE(text.find("import("), std::string::npos) << text;
 }
 
 TEST(EmbeddedFiles, OnlyExactPathsAreFound) {
