@@ -14,8 +14,8 @@ const PAGE_JPEG_QUALITY = 0.92;
 const THUMBNAIL_BOX = { width: 360, height: 360 };
 const THUMBNAIL_JPEG_QUALITY = 0.8;
 
-// The PDF worker's module, an entry of the bundle of its own.
-const WORKER_MODULE = '/assets/pdf_worker.js';
+// The PDF worker's module, bundled on its own (ui/src/pdf_worker.js).
+const WORKER_MODULE = '/assets/pdf_worker.mjs';
 
 let loading = null;
 
