@@ -8,6 +8,7 @@
 #include "app/desktop_events.h"
 #include "app/drop_tracker.h"
 #include "app/navigation_policy.h"
+#include "app/page_timing.h"
 #include "app/shell_facilities.h"
 #include "app/window_state_keeper.h"
 #include "shell/identity.h"
@@ -56,6 +57,7 @@ int run_shell(const AppContext& context) {
   MainWindow main_window(gtk_window, web_view, context);
   register_app_scheme(web_context, main_window.facilities);
   restrict_navigation(WEBKIT_WEB_VIEW(web_view));
+  log_page_timing_if_asked(WEBKIT_WEB_VIEW(web_view));
   gtk_container_add(GTK_CONTAINER(window), web_view);
 
   main_window.state.restore();

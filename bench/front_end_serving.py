@@ -67,7 +67,7 @@ def main():
         ROOT / "build/default/tools/host/korvelanth-host")
     dist = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else ROOT / "build/default/ui/dist")
     count = int(sys.argv[3]) if len(sys.argv) > 3 else 9
-    worker = "/" + next(dist.glob("assets/pdf.worker.min-*.mjs")).relative_to(dist).as_posix()
+    worker = "/" + next(dist.glob("assets/pdf_worker.mjs")).relative_to(dist).as_posix()
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; {worker}")
     with tempfile.TemporaryDirectory() as folder:
         host, port, token = start_host(program, folder)

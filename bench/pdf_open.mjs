@@ -80,7 +80,7 @@ async function openOnce(work, run, book) {
       return {
         bytes: end((path) => path === '/ipc/read_file_bytes'),
         pdfjs: end((path) => /^\/assets\/pdf\.min-.*\.js$/.test(path)),
-        worker: end((path) => /^\/assets\/pdf\.worker\.min-.*\.mjs$/.test(path)),
+        worker: end((path) => path === '/assets/pdf_worker.mjs'),
       };
     }, clicked);
     return { total: painted - clicked, arrived };

@@ -73,22 +73,27 @@ start() {
   wait_for 120 window_titled "$title" || fail "no window titled $title appeared"
 }
 
-# shows_colour SHOT "R G B": the middle of the page area shows the colour
-# (each channel within 12); the screenshot is kept as SHOT, its colour in got.
+# shows_colour SHOT "R G B" [DY]: the middle of the page area, or the point DY
+# pixels below the window's middle (above it when negative; default 20),
+# shows the colour (each channel within 12); the screenshot is kept as SHOT,
+# its colour in got.
 got=
 shows_colour() {
   import -window "$window" "$1"
-  got=$(convert "$1" -gravity center -crop 1x1+0+20 +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:)
+  local dy=${3:-20}
+  [ "$dy" -lt 0 ] || dy="+$dy"
+  got=$(convert "$1" -gravity center -crop "1x1+0$dy" +repage -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:)
   awk -v got="$got" -v wanted="$2" 'BEGIN {
     split(got, g); split(wanted, w)
     for (i = 1; i <= 3; i++) if (g[i] - w[i] > 12 || w[i] - g[i] > 12) exit 1
   }'
 }
 
-# expect_page_colour SHOT R G B: waits until the page area shows the colour,
-# keeping the last screenshot as SHOT.
+# expect_page_colour SHOT R G B [DY]: waits until the page area (or the point
+# DY pixels below the window's middle) shows the colour, keeping the last
+# screenshot as SHOT.
 expect_page_colour() {
-  wait_for 120 shows_colour "$shots/$1" "$2 $3 $4" ||
+  wait_for 120 shows_colour "$shots/$1" "$2 $3 $4" "${5:-20}" ||
     fail "$1: the page area shows '$got', expected '$2 $3 $4'"
 }
 
@@ -176,6 +181,14 @@ expect_page_colour book.png 20 40 60
 close_and_wait
 start "Korvelanth - book.pdf" "$fixtures/book.pdf"
 expect_page_colour pdf.png 20 40 240
+close_and_wait
+# A scanned page, one JPEG: the worker decodes it with the engine's decoder
+# and the page shows the right way up.
+python3 "$here/make_scan_pdf.py" "$work/scan.pdf" "200,30,30" "30,160,60"
+start "Korvelanth - scan.pdf" "$work/scan.pdf"
+expect_page_colour scan.png 200 30 30 -150
+shows_colour "$shots/scan.png" "30 160 60" 150 ||
+  fail "scan.pdf: the lower half shows '$got', expected '30 160 60'"
 close_and_wait
 
 echo "desktop smoke: all checks passed"

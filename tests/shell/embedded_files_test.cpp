@@ -52,20 +52,14 @@ TEST(EmbeddedFiles, HoldsThePageTheLogoAndPdfjs) {
   // IHDR: 256 x 256, 8 bits, colour type 6 (RGBA).
   EXPECT_EQ(logo.substr(16, 10), std::string("\0\0\1\0\0\0\1\0\x08\x06", 10));
 
-  std::string worker_path_module;
-  std::string worker;
-  for (const EmbeddedFile& file : embedded_files()) {
-    if (file.path.starts_with("/assets/pdf_worker_path-")) worker_path_module = file.path;
-    if (file.path.starts_with("/assets/pdf.worker.min-") && file.path.ends_with(".mjs")) {
-      worker = file.path;
-    }
-  }
-  ASSERT_FALSE(worker.empty());
-  ASSERT_FALSE(worker_path_module.empty());
-  // The small module's default export names the worker module's path.
-  const std::string text = decoded_text(worker_path_module);
-  EXPECT_NE(text.find('"' + worker + '"'), std::string::npos) << text;
-  EXPECT_NE(text.find("default"), std::string::npos) << text;
+  // The PDF worker is one module at the path the page starts it from:
+  // pdf.js's worker, with the image decoder installed before it runs.
+  const std::string worker = decoded_text("/assets/pdf_worker.mjs");
+  const std::size_t decoder = worker.find("globalThis.ImageDecoder??=");
+  const std::size_t pdfjs_worker = worker.find("globalThis.pdfjsWorker=");
+  ASSERT_NE(decoder, std::string::npos);
+  ASSERT_NE(pdfjs_worker, std::string::npos);
+  EXPECT_LT(decoder, pdfjs_worker);
 }
 
 TEST(EmbeddedFiles, OnlyExactPathsAreFound) {

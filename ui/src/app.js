@@ -21,6 +21,7 @@ import { createNavigation } from './services/navigation.js';
 import { createOpener } from './services/opener.js';
 import { createPageCache } from './services/page_cache.js';
 import { createPageSource } from './services/page_source.js';
+import { markStep } from './services/page_timing.js';
 import { createPdfDocument } from './services/pdf_document.js';
 import { installTestInterface } from './services/test_interface.js';
 import { createThumbProgress } from './services/thumb_progress.js';
@@ -111,6 +112,7 @@ function showVersion(line) {
 }
 
 export function start() {
+  markStep('script-start');
   shell.install();
   const storage = window.localStorage;
   Object.assign(state, readPrefs(storage));

@@ -1,16 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPdfDocument } from '../src/services/pdf_document.js';
+import { createPdfDocument, WORKER_START_FAILED } from '../src/services/pdf_document.js';
 
 // pdf.js stand-in: the next document loaded has pages of `next.sizes` at
 // scale 1 (none: it fails to load); `tasks` lists the loading tasks made,
-// each with the worker it was given; `workers` the workers started.
+// each with the worker it was given; `workers` the pdf.js workers made, each
+// on the port it was given.
 const tasks = [];
 const workers = [];
-const next = { sizes: null };
+const next = { sizes: null, workerFails: false };
 vi.mock('pdfjs-dist/build/pdf.min.mjs', () => ({
   GlobalWorkerOptions: {},
   PDFWorker: class {
-    constructor() {
+    constructor({ port }) {
+      this.port = port;
       this.destroy = vi.fn();
       workers.push(this);
     }
@@ -37,12 +39,27 @@ vi.mock('pdfjs-dist/build/pdf.min.mjs', () => ({
     return task;
   },
 }));
-vi.mock('../src/services/pdf_worker_path.js', () => ({ default: '/assets/pdf.worker.mjs' }));
+// The module workers started: each speaks once its module has run, or
+// reports an error when `next.workerFails`.
+const modules = [];
+class ModuleWorker extends EventTarget {
+  constructor(url, options) {
+    super();
+    Object.assign(this, { url, options, terminate: vi.fn() });
+    modules.push(this);
+    const fails = next.workerFails;
+    setTimeout(() => this.dispatchEvent(new Event(fails ? 'error' : 'message')));
+  }
+}
 
 // The canvases drawn, each encoded as {width, height, type, quality}.
 beforeEach(() => {
   next.sizes = null;
+  next.workerFails = false;
   tasks.length = 0;
+  workers.length = 0;
+  modules.length = 0;
+  vi.stubGlobal('Worker', ModuleWorker);
   vi.stubGlobal('document', {
     createElement: () => {
       const canvas = {
@@ -110,15 +127,49 @@ describe('the PDF document', () => {
     expect(await pdf.pageDims(1)).toEqual({ w: 100, h: 200, animated: false });
   });
 
-  it('starts one worker for the whole run and hands it to every document', async () => {
-    for (const sizes of [[[300, 600]], null, [[10, 10]]]) {
-      next.sizes = sizes;
-      await createPdfDocument().load([1]).catch(() => {});
-    }
-    await createPdfDocument().prepare();
-    expect(workers).toHaveLength(1);
-    expect(tasks.map((task) => task.worker)).toEqual([workers[0], workers[0], workers[0]]);
-    expect(workers[0].destroy).not.toHaveBeenCalled();
+  it('gives each document a module worker of its own, ended once another document replaces it', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [[300, 600]];
+    await pdf.load([1]);
+    expect(modules).toHaveLength(1);
+    expect(modules[0].options).toEqual({ type: 'module' });
+    expect(workers.map((worker) => worker.port)).toEqual([modules[0]]);
+    expect(tasks[0].worker).toBe(workers[0]);
+
+    // A document that fails to load ends its own worker only.
+    next.sizes = null;
+    await expect(pdf.load([1])).rejects.toThrow('Invalid PDF structure.');
+    expect(modules[1].terminate).toHaveBeenCalled();
+    expect(workers[1].destroy).toHaveBeenCalled();
+    expect(modules[0].terminate).not.toHaveBeenCalled();
+
+    next.sizes = [[10, 10]];
+    await pdf.load([1]);
+    expect(tasks[2].worker.port).toBe(modules[2]);
+    expect(modules[0].terminate).toHaveBeenCalled();
+    expect(workers[0].destroy).toHaveBeenCalled();
+    expect(modules[2].terminate).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a worker that cannot start', () => (next.workerFails = true) && [1], WORKER_START_FAILED],
+    ['bytes that cannot be read', () => Promise.reject(new Error('読めません')), '読めません'],
+  ])('keeps the previous document and ends the new worker: %s', async (_, bytesOf, message) => {
+    const pdf = createPdfDocument();
+    next.sizes = [[300, 600]];
+    await pdf.load([1]);
+    await expect(pdf.load(bytesOf())).rejects.toThrow(message);
+    await vi.waitFor(() => expect(modules[1].terminate).toHaveBeenCalled());
+    expect(tasks).toHaveLength(1);
+    expect(modules[0].terminate).not.toHaveBeenCalled();
+    expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
+
+    // The next open starts a fresh worker.
+    next.workerFails = false;
+    next.sizes = [[10, 10]];
+    await pdf.load([1]);
+    expect(modules).toHaveLength(3);
+    expect(tasks[1].worker.port).toBe(modules[2]);
   });
 
   it.each([

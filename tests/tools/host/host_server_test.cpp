@@ -329,13 +329,8 @@ TEST_F(HostServerTest, TheCallListKeepsTheLastCallsAndCutsHugeArguments) {
 // library would compress text, script and JSON bodies for any client that
 // takes gzip or Brotli.
 TEST_F(HostServerTest, FilesGoOutAsStoredOrDecodedAndNothingIsCompressedOnTheWay) {
-  std::vector<std::string> paths = {"/index.html", "/watermark.png"};
-  for (const shell::EmbeddedFile& file : shell::embedded_files()) {
-    if (file.path.starts_with("/assets/pdf.worker.min-") && file.path.ends_with(".mjs")) {
-      paths.emplace_back(file.path);
-    }
-  }
-  ASSERT_EQ(paths.size(), 3u);
+  const std::vector<std::string> paths = {"/index.html", "/watermark.png",
+                                          "/assets/pdf_worker.mjs"};
   struct Case {
     const char* accept_encoding;  // null: no header
     bool brotli;

@@ -25,6 +25,7 @@ import {
   panAfterZoom,
   panLimits,
 } from '../geometry/fit.js';
+import { markStep } from '../services/page_timing.js';
 import { createNewestOnly } from './newest_only.js';
 import { isUiTarget } from './ui_regions.js';
 
@@ -203,6 +204,7 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
       }
       displayedShow = show;
       displayImage(image);
+      markStep('page-shown');
       page.classList.add('loaded');
       natural = { w: image.naturalWidth, h: image.naturalHeight };
       if (isCurrent(index, generation)) {

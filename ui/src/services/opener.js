@@ -7,6 +7,7 @@
 // chooseEndBehavior.
 import * as api from '../bridge/api.js';
 import * as shell from '../bridge/shell.js';
+import { markStep } from './page_timing.js';
 import { baseName, extensionOf, FILE_DIALOG_FILTERS, openerKind } from './paths.js';
 
 export function createOpener({ state, bus, cache, pdf, navigation }) {
@@ -66,17 +67,24 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
       installBook('archive', opened.dir, { count: opened.count, index: opened.initialIndex });
     });
 
+  const clampedPage = (positions, path, pageCount) =>
+    Math.min(positions[path] ?? 0, Math.max(0, pageCount - 1));
+
   async function savedPage(path, pageCount) {
     const { positions } = await api.getHistory();
-    return Math.min(positions[path] ?? 0, Math.max(0, pageCount - 1));
+    return clampedPage(positions, path, pageCount);
   }
 
+  // The file is read, pdf.js and its worker start and the history is looked
+  // up all at once; the document loads once the first three are there.
   const openPdfBook = (path, reset) =>
     attempt(async () => {
-      // pdf.js and its worker get ready while the file is read.
-      const [bytes] = await Promise.all([api.readFileBytes(path), pdf.prepare()]);
-      const count = await pdf.load(bytes);
-      const index = reset ? 0 : await savedPage(path, count);
+      markStep('pdf-open');
+      const history = reset ? null : api.getHistory();
+      history?.catch(() => {});
+      const count = await pdf.load(api.readFileBytes(path));
+      markStep('pdf-loaded');
+      const index = history ? clampedPage((await history).positions, path, count) : 0;
       installBook('pdf', path, { count, index });
     });
 

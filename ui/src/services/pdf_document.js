@@ -1,27 +1,31 @@
-// The open PDF book: pdf.js with its one worker, both loaded on first use and
-// kept for the rest of the run, and the loaded document. Pages are drawn at
-// the size they are shown on screen (never above twice their size), page
-// dimensions stay those of twice their size, and thumbnails fit the box the
-// caller names, by default the same 360 × 360 box as the core's. A document
-// stays loaded while books of other kinds are read, until the next PDF
-// replaces it.
+// The open PDF book: pdf.js, loaded on first use and kept for the rest of the
+// run, and the loaded document with its worker. Each document has a module
+// worker of its own, started beside pdf.js's main module; the next PDF's
+// document and worker replace both, and a document stays loaded while books
+// of other kinds are read. Pages are drawn at the size they are shown on
+// screen (never above twice their size), page dimensions stay those of twice
+// their size, and thumbnails fit the box the caller names, by default the
+// same 360 × 360 box as the core's.
 import { CoreError } from '../bridge/errors.js';
+import { markStep } from './page_timing.js';
 
 const PAGE_SCALE = 2;
 const PAGE_JPEG_QUALITY = 0.92;
 const THUMBNAIL_BOX = { width: 360, height: 360 };
 const THUMBNAIL_JPEG_QUALITY = 0.8;
 
-let loading = null;
-let sharedWorker = null;
+// The PDF worker's module, bundled on its own (ui/src/pdf_worker.js).
+const WORKER_MODULE = '/assets/pdf_worker.mjs';
 
-// Resolves to the pdf.js module with its worker source set. Its main module
-// and the path of its worker module arrive as two separate imports.
+let loading = null;
+
+// Resolves to the pdf.js module, its worker source set.
 export function loadPdfjs() {
   if (!loading) {
-    loading = Promise.all([import('pdfjs-dist/build/pdf.min.mjs'), import('./pdf_worker_path.js')])
-      .then(([pdfjs, workerPath]) => {
-        pdfjs.GlobalWorkerOptions.workerSrc = workerPath.default;
+    loading = import('pdfjs-dist/build/pdf.min.mjs')
+      .then((pdfjs) => {
+        markStep('pdf-module');
+        pdfjs.GlobalWorkerOptions.workerSrc = WORKER_MODULE;
         return pdfjs;
       })
       .catch((error) => {
@@ -32,12 +36,34 @@ export function loadPdfjs() {
   return loading;
 }
 
-// pdf.js and the one worker every document of the run shares, started on
-// first use.
-async function pdfjsWithWorker() {
-  const pdfjs = await loadPdfjs();
-  sharedWorker ??= new pdfjs.PDFWorker();
-  return { pdfjs, worker: sharedWorker };
+export const WORKER_START_FAILED = 'PDFの処理を始められませんでした';
+
+// A module worker running pdf.js's worker module, resolved once it has
+// spoken: pdf.js's worker says "ready" as soon as its module has run. It is
+// started beside pdf.js's main module rather than after it, since fetching
+// and compiling it is the longer of the two.
+function startWorker() {
+  return new Promise((resolve, reject) => {
+    const worker = new Worker(WORKER_MODULE, { type: 'module' });
+    const heard = new AbortController();
+    const listen = (type, settle) =>
+      worker.addEventListener(
+        type,
+        () => {
+          heard.abort();
+          settle();
+        },
+        { signal: heard.signal },
+      );
+    listen('message', () => {
+      markStep('pdf-worker-ready');
+      resolve(worker);
+    });
+    listen('error', () => {
+      worker.terminate();
+      reject(new CoreError(WORKER_START_FAILED));
+    });
+  });
 }
 
 // The scale that fits a page of width × height at scale 1 into the box.
@@ -50,27 +76,51 @@ const scaleIntoBox = (box) => (viewport) =>
 export function createPdfDocument({ shownFraction = () => 1 } = {}) {
   let task = null;
   let pdfDocument = null;
+  // The worker of the loaded document, {pdfWorker, port}.
+  let worker = null;
 
   function requireDocument() {
     if (!pdfDocument) throw new CoreError('PDFが開かれていません');
   }
 
-  // Replaces the loaded document with the one in `bytes`; resolves to its
-  // page count. A document that fails to load leaves the previous one.
+  function endWorker(ending) {
+    ending.pdfWorker.destroy();
+    ending.port.terminate();
+  }
+
+  // Replaces the loaded document with the one in `bytes` (or what the
+  // promise `bytes` gives) on a worker of its own, which replaces the
+  // previous document's; resolves to its page count. A document that fails
+  // to load leaves the previous one and its worker.
   async function load(bytes) {
-    const { pdfjs, worker } = await pdfjsWithWorker();
-    const next = pdfjs.getDocument({
-      data: new Uint8Array(bytes),
-      worker,
+    const started = startWorker();
+    const [pdfjs, data] = await Promise.all([loadPdfjs(), bytes, started]).catch((error) => {
+      started.then((port) => port.terminate(), () => {});
+      throw error;
+    });
+    const port = await started;
+    const next = { pdfWorker: new pdfjs.PDFWorker({ port }), port };
+    const nextTask = pdfjs.getDocument({
+      data: new Uint8Array(data),
+      worker: next.pdfWorker,
       isEvalSupported: false,
       cMapUrl: '/assets/pdfjs/cmaps/',
       cMapPacked: true,
       standardFontDataUrl: '/assets/pdfjs/standard_fonts/',
       wasmUrl: '/assets/pdfjs/wasm/',
     });
-    const loaded = await next.promise;
+    let loaded;
+    try {
+      loaded = await nextTask.promise;
+    } catch (error) {
+      await nextTask.destroy().catch(() => {});
+      endWorker(next);
+      throw error;
+    }
     if (task) await task.destroy().catch(() => {});
-    task = next;
+    if (worker) endWorker(worker);
+    task = nextTask;
+    worker = next;
     pdfDocument = loaded;
     return loaded.numPages;
   }
@@ -83,6 +133,7 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
     canvas.width = Math.max(1, Math.round(viewport.width));
     canvas.height = Math.max(1, Math.round(viewport.height));
     await page.render({ canvas, canvasContext: canvas.getContext('2d'), viewport }).promise;
+    markStep('pdf-page-drawn');
     const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
     if (!blob) throw new CoreError('PDFページの画像化に失敗しました');
     return blob;
@@ -93,8 +144,6 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
     Math.min(1, shownFraction({ w: viewport.width * PAGE_SCALE, h: viewport.height * PAGE_SCALE }));
 
   return {
-    // Resolves once pdf.js is loaded and its worker started.
-    prepare: () => pdfjsWithWorker().then(() => undefined),
     load,
     // Page `index` drawn at the size it is shown, as JPEG.
     pageBlob: (index) => render(index, pageScale, PAGE_JPEG_QUALITY),
