@@ -8,8 +8,10 @@ window (bench/webkit_window.c, built here) and in headed Chromium. The
 reader runs as the desktop program (WebKitGTK) and as the command host in
 headed Chromium, on a book of pages of distinct colours; each turn starts
 once the page before has been up long enough for its neighbour to be
-decoded ahead. Also, in both engines: a jump to the last page, not
-prefetched (End, the program started afresh for each).
+decoded ahead. Also, in both engines, from the first page of a fresh
+session: a jump to the last page, not prefetched (End), and, back on the
+first page, the grid's first screen (every thumbnail wholly on screen shown)
+cold and reopened.
 
 Usage: bench/desktop_turns.py [turns, default 30] [program, default
        build/default/app/korvelanth] [host, default
@@ -32,12 +34,14 @@ import urllib.parse
 import urllib.request
 import zipfile
 
-from on_screen import Screen, focus, window_geometry
+from on_screen import Screen, close_to, focus, grab, window_geometry
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WIDTH, HEIGHT = 900, 700
 FRAME_MS = 1000 / 60
 JUMPS = 5
+# Long enough for every thumbnail of the grid's first screen to show.
+GRID_SETTLE_S = 5
 # Long enough for the prefetch after a page is shown to fetch and decode its
 # next page.
 SETTLE_S = 0.8
@@ -65,15 +69,16 @@ def colour_of(page):
 
 
 def make_book(folder, pages):
-    """A stored Zip of pages of grain around their colour with a flat band in
-    the middle, where the colour is read off the screen."""
+    """A stored Zip of pages of grain around their colour (about 480 KB of
+    JPEG each) with a flat band in the middle, where the colour is read off
+    the screen."""
     pictures = []
     for i, rgb in enumerate(COLOURS):
         path = folder / f"{i}.jpg"
         fill = "rgb({},{},{})".format(*rgb)
         band = f"rectangle 0,{PAGE_H * 35 // 100} {PAGE_W - 1},{PAGE_H * 65 // 100}"
         subprocess.run(["convert", "-size", f"{PAGE_W}x{PAGE_H}", f"xc:{fill}", "-seed",
-                        str(i + 1), "-attenuate", "0.3", "+noise", "Gaussian", "-fill", fill,
+                        str(i + 1), "-attenuate", "0.6", "+noise", "Gaussian", "-fill", fill,
                         "-draw", band, "-quality", "85", str(path)], check=True)
         pictures.append(path.read_bytes())
     book = folder / "turns.cbz"
@@ -153,6 +158,7 @@ class Window:
     def __init__(self, screen, name, timeout=120, **search):
         self.screen = screen
         self.id, x, y, width, height = window_geometry(name, timeout, **search)
+        self.rect = (x, y, width, height)
         # The page area's middle: below the 34 px top bar.
         self.point = (x + width // 2, y + 17 + height // 2)
         focus(self.id)
@@ -189,10 +195,75 @@ def reader_turns(window, turns):
     return times
 
 
-def end_jump(window, pages):
+def thumbnail_points(window):
+    """The middle of each thumbnail of the open grid that is wholly on screen,
+    with its colour: the flat runs of a page colour narrower than a page."""
+    x0, y0, width, height = window.rect
+    pixels = grab(*window.rect)
+    step = 4
+    labels = {}
+    for row in range(0, height, step):
+        for col in range(0, width, step):
+            for k, colour in enumerate(COLOURS):
+                if close_to(pixels[row][col], colour):
+                    labels[(row, col)] = k
+    points, seen = [], set()
+    for start, k in labels.items():
+        if start in seen:
+            continue
+        seen.add(start)
+        todo, blob = [start], []
+        while todo:
+            row, col = todo.pop()
+            blob.append((row, col))
+            for near in ((row + step, col), (row - step, col), (row, col + step),
+                         (row, col - step)):
+                if labels.get(near) == k and near not in seen:
+                    seen.add(near)
+                    todo.append(near)
+        rows = [r for r, _ in blob]
+        cols = [c for _, c in blob]
+        wide = max(cols) - min(cols)
+        if 30 <= wide <= 250 and min(rows) > 0 and max(rows) < height - step:
+            points.append((x0 + (min(cols) + max(cols)) // 2, y0 + (min(rows) + max(rows)) // 2,
+                           COLOURS[k]))
+    return points
+
+
+def grid_first_screen(window, points):
+    """Milliseconds from the key that opens the grid to every thumbnail of its
+    first screen on screen."""
+    pending = list(points)
+    pressed = window.screen.press("a")
+    deadline = pressed + 60
+    while pending:
+        pending = [p for p in pending if not close_to(window.screen.pixel(p[0], p[1]), p[2])]
+        if time.perf_counter() > deadline:
+            raise RuntimeError(f"{len(pending)} thumbnails never showed")
+        time.sleep(0.001)
+    return (time.perf_counter() - pressed) * 1000
+
+
+def jump_and_grid(window, pages, points):
+    """End from the first page of a fresh session, then the grid from the
+    first page again: opened (cold) and reopened once closed. Without
+    `points` it only opens the grid and returns where its thumbnails show."""
     window.shows(colour_of(0))
     time.sleep(SETTLE_S)
-    return window.key_to("End", colour_of(pages - 1))
+    end = window.key_to("End", colour_of(pages - 1))
+    window.screen.press("Home")
+    window.shows(colour_of(0))
+    time.sleep(SETTLE_S)
+    if points is None:
+        window.screen.press("a")
+        time.sleep(GRID_SETTLE_S)
+        return thumbnail_points(window)
+    cold = grid_first_screen(window, points)
+    time.sleep(SETTLE_S)
+    window.screen.press("Escape")
+    window.shows(colour_of(0))
+    time.sleep(SETTLE_S)
+    return end, cold, grid_first_screen(window, points)
 
 
 def summary(name, times, floor=None):
@@ -267,15 +338,24 @@ def main():
             floors = {"WebKitGTK": run.webkit_floor(url), "Chromium": run.chromium_floor(url)}
         turned = {"WebKitGTK": run.desktop(lambda w: reader_turns(w, turns)),
                   "Chromium": run.in_host(lambda w: reader_turns(w, turns))}
-        jumps = {"WebKitGTK": [run.desktop(lambda w: end_jump(w, run.pages)) for _ in range(JUMPS)],
-                 "Chromium": [run.in_host(lambda w: end_jump(w, run.pages)) for _ in range(JUMPS)]}
+        later, thumbnails = {}, {}
+        for engine, session in (("WebKitGTK", run.desktop), ("Chromium", run.in_host)):
+            points = session(lambda w: jump_and_grid(w, run.pages, None))
+            if not points:
+                raise RuntimeError(f"{engine}: no thumbnail found on the grid")
+            thumbnails[engine] = len(points)
+            later[engine] = list(zip(*[session(lambda w: jump_and_grid(w, run.pages, points))
+                                       for _ in range(JUMPS)]))
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; "
           f"{PAGE_W} x {PAGE_H} pages, window {WIDTH} x {HEIGHT}")
     for engine, name in (("WebKitGTK", "desktop program"), ("Chromium", "command host")):
         print(f"{engine}:")
         floor = summary("floor, background colour on a key", floors[engine])
         summary(f"{name}, prefetched turn", turned[engine], floor)
-        summary(f"{name}, jump to the last page (End, not prefetched)", jumps[engine], floor)
+        end, cold, reopened = later[engine]
+        summary(f"{name}, jump to the last page (End, not prefetched)", end, floor)
+        summary(f"{name}, grid's first screen ({thumbnails[engine]} thumbnails), cold", cold)
+        summary(f"{name}, grid's first screen, reopened", reopened)
 
 
 if __name__ == "__main__":

@@ -71,6 +71,27 @@ class Screen:
             time.sleep(0.001)
 
 
+def grab(x, y, width, height):
+    """The screen's rectangle as rows of (r, g, b)."""
+    ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "-crop",
+                          f"{width}x{height}+{x}+{y}", "ppm:-"], capture_output=True,
+                         check=True).stdout
+    # P6 header: magic, width, height, maximum, each ended by white space.
+    fields, at = [], 0
+    while len(fields) < 4:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[at:end])
+        at = end
+    pixels = ppm[at + 1:]
+    w, h = int(fields[1]), int(fields[2])
+    return [[tuple(pixels[(row * w + col) * 3:(row * w + col) * 3 + 3]) for col in range(w)]
+            for row in range(h)]
+
+
 def close_to(got, wanted):
     return all(abs(g - w) <= TOLERANCE for g, w in zip(got, wanted))
 
