@@ -316,10 +316,15 @@ class Run:
     def in_host(self, body):
         folder = self.folder("host")
         with command_host(self.host, folder) as (url, test_api):
-            test_api("answers", {"open_file": [str(self.book)]})
             with chromium(url, folder / "browser"):
                 window = Window(self.screen, "^Korvelanth")
-                window.screen.press("Control_L", "o")
+                # The keys work once the page has started; until the book
+                # shows, the open is asked for again.
+                for _ in range(60):
+                    test_api("answers", {"open_file": [str(self.book)]})
+                    window.screen.press("Control_L", "o")
+                    if self.screen.wait_for(*window.point, colour_of(0), 2) is not None:
+                        break
                 return body(window)
 
 
