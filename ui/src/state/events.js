@@ -17,6 +17,7 @@
 //                                           click it makes is not a page turn
 //   endBehaviorChanged {mode}               opener
 //   cacheUsageChanged {bytes, budget}       page cache
+//   pageDecoded {index, image}              page cache: a page was decoded ahead
 //   thumbProgressChanged {running, completed, total}
 //                                           thumbnail progress (total 0: not known yet)
 //   panelOpened {panel} / panelClosed {panel}
@@ -40,6 +41,7 @@ export const EVENT_NAMES = Object.freeze([
   'panDragEnded',
   'endBehaviorChanged',
   'cacheUsageChanged',
+  'pageDecoded',
   'thumbProgressChanged',
   'panelOpened',
   'panelClosed',
