@@ -34,8 +34,6 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
   const usage = [];
   const bus = createEventBus();
   bus.on('cacheUsageChanged', (told) => usage.push(told));
-  const decodedTold = [];
-  bus.on('pageDecoded', (told) => decodedTold.push(told));
   const cache = createPageCache({
     state,
     source,
@@ -64,7 +62,7 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
     timer = null;
     f();
   };
-  return { state, cache, requests, dimsRequests, live, settle, fire, decoded, decodedTold, usage };
+  return { state, cache, requests, dimsRequests, live, settle, fire, decoded, usage };
 }
 
 // Settles the prefetch's requests one at a time, as they come, and tells the
@@ -212,14 +210,13 @@ describe('prefetchAround', () => {
     expect(h.cache.cachedPages()).toEqual([2]);
   });
 
-  it('decodes the next page ahead as soon as it has arrived, and tells which', async () => {
+  it('decodes the next page ahead as soon as it has arrived', async () => {
     h.state.pageIndex = 1;
     h.cache.prefetchAround();
     h.fire();
     await h.settle();
     expect(h.cache.decodedPageIndices()).toEqual([2]);
     expect(h.cache.decodedImage(2)).toEqual({ url: h.decoded[0] });
-    expect(h.decodedTold).toEqual([{ index: 2, image: h.cache.decodedImage(2) }]);
     expect(h.requests.map((r) => r.index)).toEqual([3]);
   });
 

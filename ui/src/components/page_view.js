@@ -10,7 +10,7 @@
 // the page a held key stops on waits behind one load at most.
 //
 // Hears: bookOpened, pageChanged (image and PDF books: shows the page; a text
-// book hides it), pageDecoded (primes the page), the window's resize and the mouse for the pan drag.
+// book hides it), the window's resize and the mouse for the pan drag.
 // Dispatches: pageShown, viewChanged, displayModeChanged, panDragStarted,
 // panDragEnded. Actions: openFileDialog (the hint's button). Does the actions
 // toggleSpread, toggleBind, setFitMode, rotate, zoomAt, zoomBy, resetZoom and
@@ -69,8 +69,6 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   let dragFrame = false;
   // Pages that are not decoded ahead are fetched and loaded one at a time.
   const loadSlot = createNewestOnly(showPage);
-  // index → image: pages decoded ahead, drawn under the page on screen.
-  const primed = new Map();
 
   const viewerBox = () => ({ width: viewer.clientWidth, height: viewer.clientHeight });
   const display = () => ({ width: displayWidth, height: displayHeight });
@@ -138,39 +136,9 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     applyPan();
   }
 
-  // A page decoded ahead is drawn once, invisibly, under the page on screen
-  // at the size it will be shown at: the engine then keeps it drawn at that
-  // size (Chromium would otherwise decode it again for the shown size at the
-  // turn), and the turn puts up a page that is ready to paint.
-  function placePrimed(image) {
-    const fit = fitSingle(image.naturalWidth, image.naturalHeight, viewerBox(), settings());
-    image.style.cssText =
-      `position: absolute; inset: 0; margin: auto; width: ${fit.width}px; ` +
-      `height: ${fit.height}px; opacity: 0.001; z-index: -1; pointer-events: none`;
-  }
-
-  // Drops the primed pages that are no longer decoded ahead.
-  function prunePrimed() {
-    for (const [index, image] of primed) {
-      if (cache.decodedImage(index) !== image || image === page) {
-        primed.delete(index);
-        if (image !== page) image.remove();
-      }
-    }
-  }
-
-  function prime({ index, image }) {
-    prunePrimed();
-    if (image === page || cache.decodedImage(index) !== image) return;
-    placePrimed(image);
-    primed.set(index, image);
-    viewer.append(image);
-  }
-
   function layoutOnce() {
     if (spread.classList.contains('hidden')) layoutSingle();
     else layoutSpread();
-    for (const image of primed.values()) placePrimed(image);
   }
 
   // Once now and once more after the browser has applied the new sizes.
@@ -217,7 +185,6 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     page.removeAttribute('id');
     page.classList.remove('loaded');
     page = image;
-    prunePrimed();
   }
 
   // Fetches and loads one show's page and puts it up, unless a later show
@@ -466,7 +433,6 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
 
   bus.on('bookOpened', onBookOpened);
   bus.on('pageChanged', () => showCurrentView());
-  bus.on('pageDecoded', prime);
   elements.openBtn.addEventListener('click', () => actions.openFileDialog());
   window.addEventListener('resize', () => {
     if (state.bookKind !== 'text') layoutView();

@@ -12,10 +12,9 @@
 //   urls             {createObjectURL(blob), revokeObjectURL(url)}
 //   decode(url)      resolves to a decoded image element
 //   bus              the event bus, told of every change of the bytes held
-//                    and of every page decoded ahead
 //   timers           {setTimeout, clearTimeout}
 //
-// Dispatches: cacheUsageChanged, pageDecoded. Does the action setCacheBudget.
+// Dispatches: cacheUsageChanged. Does the action setCacheBudget.
 
 export const PREFETCH_DELAY_MS = 180;
 export const DECODED_PAGES = 3;
@@ -126,7 +125,6 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
       while (decodedPages.size > DECODED_PAGES) {
         decodedPages.delete(decodedPages.keys().next().value);
       }
-      bus.dispatch('pageDecoded', { index, image });
     } catch {
       // A page that cannot be decoded ahead is simply decoded when shown.
     }

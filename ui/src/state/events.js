@@ -17,7 +17,6 @@
 //                                           click it makes is not a page turn
 //   endBehaviorChanged {mode}               opener
 //   cacheUsageChanged {bytes, budget}       page cache
-//   pageDecoded {index, image}              page cache: a page was decoded ahead
 //   thumbProgressChanged {running, completed, total}
 //                                           thumbnail progress (total 0: not known yet)
 //   panelOpened {panel} / panelClosed {panel}
@@ -41,7 +40,6 @@ export const EVENT_NAMES = Object.freeze([
   'panDragEnded',
   'endBehaviorChanged',
   'cacheUsageChanged',
-  'pageDecoded',
   'thumbProgressChanged',
   'panelOpened',
   'panelClosed',
