@@ -23,7 +23,6 @@ import http.server
 import json
 import os
 import pathlib
-import shutil
 import statistics
 import subprocess
 import sys
@@ -45,6 +44,7 @@ GRID_SETTLE_S = 5
 # Long enough for the prefetch after a page is shown to fetch and decode its
 # next page.
 SETTLE_S = 0.8
+FLOOR_SETTLE_S = 0.2
 COLOURS = [(220, 40, 40), (40, 190, 60), (40, 70, 220), (230, 200, 30),
            (200, 40, 200), (30, 200, 200), (240, 130, 20), (140, 70, 20)]
 PAGE_W, PAGE_H = 1400, 2000
@@ -155,9 +155,9 @@ def chromium(url, folder):
 class Window:
     """A window under test: the point read and the keys pressed into it."""
 
-    def __init__(self, screen, name, timeout=120, **search):
+    def __init__(self, screen, name, timeout=120):
         self.screen = screen
-        self.id, x, y, width, height = window_geometry(name, timeout, **search)
+        self.id, x, y, width, height = window_geometry(name, timeout)
         self.rect = (x, y, width, height)
         # The page area's middle: below the 34 px top bar.
         self.point = (x + width // 2, y + 17 + height // 2)
@@ -176,22 +176,14 @@ class Window:
         return (seen - pressed) * 1000
 
 
-def floor_turns(window, turns):
-    window.shows(COLOURS[0])
-    times = []
-    for turn in range(turns):
-        times.append(window.key_to("Right", colour_of(turn + 1)))
-        time.sleep(0.2)
-    return times
-
-
-def reader_turns(window, turns):
+def turn_times(window, turns, settle):
+    """Each turn from the first page on, `settle` seconds after the one
+    before has shown."""
     window.shows(colour_of(0))
-    time.sleep(SETTLE_S)
     times = []
     for turn in range(turns):
+        time.sleep(settle)
         times.append(window.key_to("Right", colour_of(turn + 1)))
-        time.sleep(SETTLE_S)
     return times
 
 
@@ -301,12 +293,12 @@ class Run:
         folder = self.folder("webkit-floor")
         with running([str(self.window_program), "Floor", url, str(WIDTH), str(HEIGHT)],
                      private_env(folder)):
-            return floor_turns(Window(self.screen, "^Floor$"), self.turns)
+            return turn_times(Window(self.screen, "^Floor$"), self.turns, FLOOR_SETTLE_S)
 
     def chromium_floor(self, url):
         folder = self.folder("chromium-floor")
         with chromium(url, folder):
-            return floor_turns(Window(self.screen, "^Floor$"), self.turns)
+            return turn_times(Window(self.screen, "^Floor$"), self.turns, FLOOR_SETTLE_S)
 
     def desktop(self, body):
         folder = self.folder("desktop")
@@ -341,8 +333,8 @@ def main():
         run = Run(pathlib.Path(work), program, host, turns)
         with floor_server(pathlib.Path(work)) as url:
             floors = {"WebKitGTK": run.webkit_floor(url), "Chromium": run.chromium_floor(url)}
-        turned = {"WebKitGTK": run.desktop(lambda w: reader_turns(w, turns)),
-                  "Chromium": run.in_host(lambda w: reader_turns(w, turns))}
+        turned = {"WebKitGTK": run.desktop(lambda w: turn_times(w, turns, SETTLE_S)),
+                  "Chromium": run.in_host(lambda w: turn_times(w, turns, SETTLE_S))}
         later, thumbnails = {}, {}
         for engine, session in (("WebKitGTK", run.desktop), ("Chromium", run.in_host)):
             points = session(lambda w: jump_and_grid(w, run.pages, None))

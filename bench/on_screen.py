@@ -96,16 +96,12 @@ def close_to(got, wanted):
     return all(abs(g - w) <= TOLERANCE for g, w in zip(got, wanted))
 
 
-def window_geometry(name, timeout, **search):
-    """(id, x, y, width, height) of the first visible window whose name
-    matches the regular expression `name`; `search` adds xdotool search
-    options, such as pid=1234 or class_name="chromium"."""
-    options = []
-    for key, value in search.items():
-        options += [f"--{key.replace('_', '')}", str(value)]
+def window_geometry(name, timeout):
+    """(id, x, y, width, height) of the newest visible window whose name
+    matches the regular expression `name`."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", *options, "--name", name],
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
                                capture_output=True, text=True).stdout.split()
         if found:
             info = subprocess.run(["xwininfo", "-id", found[-1]], capture_output=True,
