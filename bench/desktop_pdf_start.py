@@ -13,7 +13,6 @@ With --steps the program writes the page's performance marks to its standard
 error (KORVELANTH_PAGE_TIMING), and the median time of each mark from the
 start is printed beside the totals.
 """
-import ctypes
 import os
 import pathlib
 import statistics
@@ -23,60 +22,12 @@ import tempfile
 import threading
 import time
 
+from on_screen import Screen, close_to, window_geometry
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 RUNS = 5
 GOAL_RATIO = 1.3
 FIRST_PAGE = (20, 40, 240)
-TOLERANCE = 12
-
-
-class Screen:
-    """Reads single pixels of the X screen through Xlib, into one image."""
-
-    def __init__(self):
-        self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x.XGetImage.restype = ctypes.c_void_p
-        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.x.XGetSubImage.restype = ctypes.c_void_p
-        self.x.XGetSubImage.argtypes = self.x.XGetImage.argtypes + [ctypes.c_void_p, ctypes.c_int,
-                                                                      ctypes.c_int]
-        self.x.XGetPixel.restype = ctypes.c_ulong
-        self.x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-        self.display = self.x.XOpenDisplay(None)
-        self.root = self.x.XDefaultRootWindow(self.display)
-        self.image = self.x.XGetImage(self.display, self.root, 0, 0, 1, 1, 0xFFFFFFFF, 2)
-
-    def pixel(self, px, py):
-        self.x.XGetSubImage(self.display, self.root, px, py, 1, 1, 0xFFFFFFFF, 2, self.image, 0, 0)
-        value = self.x.XGetPixel(self.image, 0, 0)
-        return (value >> 16) & 255, (value >> 8) & 255, value & 255
-
-
-def window_geometry(timeout):
-    """(x, y, width, height) of the first visible window named Korvelanth…"""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Korvelanth"],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            info = subprocess.run(["xwininfo", "-id", found[0]], capture_output=True,
-                                  text=True).stdout
-            values = {}
-            for line in info.splitlines():
-                key, _, value = line.strip().partition(":")
-                values[key] = value.strip()
-            return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                    int(values["Width"]), int(values["Height"]))
-        time.sleep(0.005)
-    raise RuntimeError("no window appeared")
-
-
-def close_to(got, wanted):
-    return all(abs(g - w) <= TOLERANCE for g, w in zip(got, wanted))
 
 
 def collect_marks(stream, started_epoch_ms, marks):
@@ -110,7 +61,7 @@ def start_to_first_page(program, book, folder, screen, steps):
                                   args=(program_run.stderr, started_epoch_ms, marks))
         reader.start()
     try:
-        x, y, width, height = window_geometry(120)
+        _, x, y, width, height = window_geometry("^Korvelanth", 120)
         # The page area's middle: below the 34 px top bar.
         px, py = x + width // 2, y + 17 + height // 2
         deadline = time.monotonic() + 120
