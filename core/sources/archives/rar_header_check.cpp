@@ -44,25 +44,28 @@ std::optional<std::uint64_t> rar5_mark_offset(BlockSource& source) {
   return std::nullopt;
 }
 
-// A main header's extra area; false when a metadata record names the archive
-// with an empty name.
+// A main header's extra area, read as the library reads it; false when a
+// metadata record names the archive with an empty name. A size the library
+// cannot read (cut off by the header's end, or too long) is 0 to it.
 bool main_extra_is_safe(std::string_view extra_area) {
   FieldReader extra(extra_area);
-  while (!extra.failed() && extra.pos() < extra_area.size()) {
+  while (extra.pos() < extra_area.size()) {
     const std::uint64_t record_size = extra.vint();
     const std::size_t record_start = extra.pos();
-    const std::uint64_t record_type = extra.vint();
-    if (extra.failed() || record_size == 0) return true;
-    constexpr std::uint64_t kMetadataRecord = 0x2, kNamed = 0x1;
-    if (record_type == kMetadataRecord) {
-      const std::uint64_t flags = extra.vint();
-      if (!extra.failed() && (flags & kNamed) != 0 && extra.vint() == 0 && !extra.failed()) {
-        return false;
-      }
+    // The library stops at a record that is empty or runs past the area.
+    if (extra.failed() || record_size == 0 || record_size > extra_area.size() - record_start) {
+      return true;
     }
-    const std::size_t used = extra.pos() - record_start;
-    if (record_size < used) return true;
-    extra.skip(record_size - used);
+    const std::uint64_t record_type = extra.vint();
+    constexpr std::uint64_t kMetadataRecord = 0x2, kNamed = 0x1;
+    if (!extra.failed() && record_type == kMetadataRecord) {
+      const std::uint64_t flags = extra.vint();
+      if (!extra.failed() && (flags & kNamed) != 0 && extra.vint() == 0) return false;
+    }
+    if (extra.failed()) return true;
+    FieldReader next(extra_area);
+    next.skip(record_start + record_size);
+    extra = next;
   }
   return true;
 }

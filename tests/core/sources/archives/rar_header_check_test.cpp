@@ -70,6 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(3000, 'x') + kRar5Mark + main_header(kEmptyName) + kEnd, true},
         HeaderCase{"after a locator record",
                    kRar5Mark + main_header(record(1, vint(0)) + kEmptyName) + kEnd, true},
+        HeaderCase{"a name size cut off by the header's end",
+                   kRar5Mark + main_header(record(2, vint(1) + "\x80\x80")) + kEnd, true},
+        HeaderCase{
+            "a name size longer than 64 bits",
+            kRar5Mark + main_header(record(2, vint(1) + std::string(10, '\xff') + "\x01")) + kEnd,
+            true},
         HeaderCase{"a one-byte name", kRar5Mark + main_header(record(2, vint(1) + vint(1) + "a")),
                    false},
         HeaderCase{"metadata without a name", kRar5Mark + main_header(record(2, vint(2) + "1234")),
