@@ -20,8 +20,19 @@ constexpr int kStartupFailure = 101;
 }  // namespace
 
 int run() {
+  // The image library loads its modules when it starts. Started by a pool
+  // thread while the process exits, it would load them into libraries already
+  // torn down (an abort inside the OpenMP runtime), so it is started here and
+  // awaited. Its start registers types, and GLib's type system takes no
+  // registration on two threads at once (a double free inside GTK's start),
+  // so it runs beside the context build and ends before GTK starts. A failure
+  // is reported by each imaging call.
+  std::thread vips_start([] { (void)ensure_vips(); });
   std::optional<Result<AppContext>> context;
-  if (!run_on_thread_with_stack(kContextStackBytes, [&] { context = build_app_context(); })) {
+  const bool context_built =
+      run_on_thread_with_stack(kContextStackBytes, [&] { context = build_app_context(); });
+  vips_start.join();
+  if (!context_built) {
     std::cerr << "unable to create thread with 8MiB stack\n";
     return kStartupFailure;
   }
@@ -29,14 +40,7 @@ int run() {
     std::cerr << "error while building the application context: " << context->error() << "\n";
     return kStartupFailure;
   }
-  // The image library loads its modules when it starts. Started by a pool
-  // thread while the process exits, it would load them into libraries already
-  // torn down (an abort inside the OpenMP runtime), so it is started here,
-  // beside the window, and the start is awaited before the exit. A failure is
-  // reported by each imaging call.
-  std::thread vips_start([] { (void)ensure_vips(); });
   const int status = run_shell(context->value());
-  vips_start.join();
   // Pool threads may still be working; the process-wide state they use is
   // never destroyed, so returning from main is safe.
   remove_process_temp_dir();
