@@ -233,12 +233,15 @@ async function closeGrid(page) {
 }
 
 async function gridTimes(page, testApi, book) {
-  await openBook(page, testApi, book, 800);
   const cold = [];
   const starts = [];
   const visibleCells = [];
   for (let run = 0; run < RUNS; run += 1) {
-    // Each run on pages the thumbnail cache has not seen yet.
+    // Each run on a book opened afresh, as the host alone's: an open empties
+    // the thumbnail cache, and the grid opens before the thumbnail job starts
+    // (1.2 s after the open), which would otherwise have made some of the
+    // thumbnails beforehand and be making others beside the grid's requests.
+    await openBook(page, testApi, book, 800);
     const start = 100 + run * 90;
     starts.push(start);
     await page.evaluate((i) => {
@@ -257,7 +260,13 @@ async function gridTimes(page, testApi, book) {
         .filter((c) => { const r = c.getBoundingClientRect(); return r.bottom > box.top && r.top < box.bottom; })
         .map((c) => Number(c.dataset.idx));
     }));
-    if (run < RUNS - 1) await closeGrid(page);
+    if (run < RUNS - 1) {
+      await closeGrid(page);
+      // Back to page 1, saved, so that the next open starts there.
+      const saved = page.waitForRequest((r) => r.url().endsWith('/ipc/save_position') && r.postData().includes('"page":0'));
+      await page.keyboard.press('Home');
+      await saved;
+    }
   }
   // Scrolling down from the last cold screen while its neighbours load.
   await clearFrames(page);
