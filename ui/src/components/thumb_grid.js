@@ -19,8 +19,9 @@ const NEAR_MARGIN_PX = 300;
 // thumbnails load, so that a cell exists before it is asked to load.
 const CREATED_MARGIN_PX = 1200;
 
-// `thumbnails.thumbnailBlob(index, box)` resolves to a page's thumbnail, drawn
-// for a box of the cell's square in device pixels where it can be;
+// `thumbnails.thumbnailDataUrl(index, box)` resolves to a page's thumbnail as
+// a data: URL, drawn for a box of the cell's square in device pixels where it
+// can be;
 // `thumbnails.hasThumbnails()` tells whether the open book's pages have any.
 export function createThumbGrid({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
@@ -33,11 +34,10 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   // The cells that exist, by page index, and the grid's measured rows.
   let cells = new Map();
   let shape = null;
-  // The open book's thumbnails (kept until another book opens), the object
-  // URLs of the open grid (revoked when it closes) and the pages whose load
-  // this opening has started, each once, also when it failed.
-  let thumbBlobs = new Map();
-  let gridUrls = new Map();
+  // The open book's thumbnails as data: URLs (kept until another book opens)
+  // and the pages whose load this opening has started, each once, also when
+  // it failed.
+  let thumbUrls = new Map();
   let asked = new Set();
 
   function setThumbSize(px) {
@@ -78,26 +78,17 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       });
   }
 
-  function thumbnailUrl(index) {
-    let url = gridUrls.get(index);
-    if (url === undefined && thumbBlobs.has(index)) {
-      url = URL.createObjectURL(thumbBlobs.get(index));
-      gridUrls.set(index, url);
-    }
-    return url;
-  }
-
   // Started only for a cell near the view, under its slot.
   async function loadGridCell(index) {
     const generation = gridGeneration;
     asked.add(index);
     try {
       const side = Math.max(1, Math.round(shape.side * devicePixelRatio));
-      const blob = await thumbnails.thumbnailBlob(index, { width: side, height: side });
+      const url = await thumbnails.thumbnailDataUrl(index, { width: side, height: side });
       if (gridGeneration !== generation) return;
-      thumbBlobs.set(index, blob);
+      thumbUrls.set(index, url);
       const cell = cells.get(index);
-      if (cell) showThumbnail(cell, index, thumbnailUrl(index), generation);
+      if (cell) showThumbnail(cell, index, url, generation);
     } catch (error) {
       console.error('サムネ生成失敗:', index, error);
       if (gridGeneration === generation) cells.get(index)?.classList.remove('loading');
@@ -128,7 +119,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
 
   function createCell(index) {
     const cell = gridCell(index);
-    const url = withThumbnails ? thumbnailUrl(index) : undefined;
+    const url = withThumbnails ? thumbUrls.get(index) : undefined;
     if (url !== undefined) showThumbnail(cell, index, url, gridGeneration);
     return cell;
   }
@@ -141,7 +132,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   function wantNearThumbnails(view) {
     if (!withThumbnails) return;
     const near = nearOrder({ ...shape, ...view, count: state.pageCount, margin: NEAR_MARGIN_PX });
-    slots.want(near.filter((index) => !asked.has(index) && !thumbBlobs.has(index)));
+    slots.want(near.filter((index) => !asked.has(index) && !thumbUrls.has(index)));
   }
 
   // Columns, padding and row pitch as the style sheet lays them out, read
@@ -230,8 +221,6 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     gridGeneration += 1;
     grid.classList.add('hidden');
     slots.want([]);
-    for (const url of gridUrls.values()) URL.revokeObjectURL(url);
-    gridUrls = new Map();
     cells = new Map();
     area.replaceChildren();
     bus.dispatch('panelClosed', { panel: 'grid' });
@@ -265,7 +254,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   byId('grid-btn').addEventListener('click', toggleGrid);
   bus.on('bookOpened', () => {
     if (state.gridOpen) closeGrid();
-    thumbBlobs = new Map();
+    thumbUrls = new Map();
   });
 
   return {
