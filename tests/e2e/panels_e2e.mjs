@@ -415,6 +415,22 @@ async function thumbnailGrid({ work, session }) {
   );
   assert.equal(await page.locator('.cell.current .no').textContent(), '500');
   assert.ok(requested.every((i) => i > 440 && i < 560), `loads near page 500 only: ${requested}`);
+  // The cells in view were asked for before those beside the view.
+  const inView = await page.evaluate(() => {
+    const area = document.getElementById('grid-scroll').getBoundingClientRect();
+    return [...document.querySelectorAll('#grid-scroll .cell')]
+      .filter((cell) => {
+        const box = cell.getBoundingClientRect();
+        return box.bottom > area.top && box.top < area.bottom;
+      })
+      .map((cell) => Number(cell.dataset.idx));
+  });
+  assert.ok(requested.length > inView.length, `${requested.length} loads, ${inView.length} cells in view`);
+  assert.deepEqual(
+    [...requested.slice(0, inView.length)].sort((a, b) => a - b),
+    [...inView].sort((a, b) => a - b),
+    'the cells in view first',
+  );
   assert.equal(new Set(requested).size, requested.length, 'each cell loads once');
   assert.ok(most <= 4, `at most four loads at once, saw ${most}`);
   assert.equal(most, 4);
