@@ -2,9 +2,10 @@
 // the rows near the visible part exist (the others are space the grid keeps
 // for them), each thumbnail loaded once its cell comes near the visible area,
 // the cells in view first, never more than four loads at a time, and a click
-// on a cell jumps to its page. A book whose pages have no thumbnails (a text book) gets its numbered
-// cells alone. The open book's thumbnails are kept while it stays open, so a
-// grid opened again shows them without asking the core.
+// on a cell jumps to its page. A book whose pages have no thumbnails (a text
+// book) gets its numbered cells alone. The open book's thumbnails are kept
+// while it stays open, so a grid opened again shows them without asking the
+// core.
 //
 // Hears: bookOpened (closes the grid, forgets the thumbnails). Dispatches:
 // panelOpened, panelClosed ('grid'). Actions: goToPage. Does the 'grid' panel
@@ -34,11 +35,12 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   // The cells that exist, by page index, and the grid's measured rows.
   let cells = new Map();
   let shape = null;
-  // The open book's thumbnails as data: URLs (kept until another book opens)
-  // and the pages whose load this opening has started, each once, also when
-  // it failed.
+  // The open book's thumbnails as data: URLs (kept until another book opens),
+  // the pages whose load this opening has started, each once, and those of
+  // them that got no thumbnail.
   let thumbUrls = new Map();
   let asked = new Set();
+  let failed = new Set();
 
   function setThumbSize(px) {
     area.style.setProperty('--thumb', `${px}px`);
@@ -91,7 +93,9 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       if (cell) showThumbnail(cell, index, url, generation);
     } catch (error) {
       console.error('サムネ生成失敗:', index, error);
-      if (gridGeneration === generation) cells.get(index)?.classList.remove('loading');
+      if (gridGeneration !== generation) return;
+      failed.add(index);
+      cells.get(index)?.classList.remove('loading');
     }
   }
 
@@ -121,6 +125,9 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     const cell = gridCell(index);
     const url = withThumbnails ? thumbUrls.get(index) : undefined;
     if (url !== undefined) showThumbnail(cell, index, url, gridGeneration);
+    // Made again after scrolling away, a cell that got no thumbnail keeps its
+    // number only.
+    if (failed.has(index)) cell.classList.remove('loading');
     return cell;
   }
 
@@ -174,7 +181,14 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
 
   function createNearCells(view) {
     const { columns, pitch, padding, gap } = shape;
-    const range = gridWindow({ ...view, count: state.pageCount, columns, pitch, padding, margin: CREATED_MARGIN_PX });
+    const range = gridWindow({
+      ...view,
+      count: state.pageCount,
+      columns,
+      pitch,
+      padding,
+      margin: CREATED_MARGIN_PX,
+    });
     const first = cells.size ? cells.keys().next().value : -1;
     if (first === range.first && cells.size === range.end - range.first) return;
     const next = new Map();
@@ -193,6 +207,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     // The menu may open the grid while it is open: its cells go.
     cells = new Map();
     asked = new Set();
+    failed = new Set();
     withThumbnails = thumbnails.hasThumbnails();
     setThumbSize(Number(slider.value));
     measure();
