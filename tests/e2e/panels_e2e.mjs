@@ -153,13 +153,14 @@ async function bookmarks(s, gone) {
   await press(page, '#bookmark-btn');
   await until(page, marked, 'the mark');
   assert.equal(await page.locator('#bookmark-btn').getAttribute('title'), 'このページのしおりを外すのだ (B)');
+  // The counter moves at once; the button follows once the page is shown.
   await seekTo(page, 12);
   await waitForCounter(page, '13 / 20');
-  assert.equal(await marked(), false);
+  await until(page, async () => !(await marked()), 'the button of page 13');
   assert.equal(await page.locator('#bookmark-btn').getAttribute('title'), 'このページにしおりを挟むのだ (B)');
   await seekTo(page, 11);
   await waitForCounter(page, '12 / 20');
-  assert.equal(await marked(), true);
+  await until(page, marked, 'the button of page 12');
 
   // The "file" scope lists this book's bookmarks, "all" every book's, with the
   // missing book outlined and offered for the bulk delete.
@@ -632,6 +633,62 @@ async function gridKeepsItsLayout({ session }) {
   await s.close();
 }
 
+// A page the core makes no thumbnail for keeps its number, is logged, and is
+// not asked for again when its cell is made anew after a scroll.
+async function gridFailedThumbnail({ session }) {
+  const s = await session('grid-failed');
+  const { page } = s;
+  await start(s);
+  const logged = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' && m.text().startsWith('サムネ生成失敗:')) logged.push(m.text());
+  });
+  let asked = 0;
+  await page.route('**/ipc/get_thumbnail', async (route) => {
+    if (JSON.parse(route.request().postData()).index !== 2) return route.continue();
+    asked += 1;
+    return route.fulfill({ status: 500, contentType: 'text/plain', body: '画像デコード失敗: test' });
+  });
+  await drop(s, book('long.cbz'), '1 / 800');
+  await page.keyboard.press('a');
+  const cellState = () =>
+    page.evaluate(() => {
+      const cell = document.querySelector('#grid-scroll .cell[data-idx="2"]');
+      return cell && { loading: cell.classList.contains('loading'), image: cell.querySelector('img') !== null };
+    });
+  await page.waitForSelector('#grid:not(.hidden) .cell[data-idx="3"] img');
+  await until(page, async () => (await cellState())?.loading === false, 'the failed cell to end its load');
+  assert.deepEqual(await cellState(), { loading: false, image: false });
+
+  // Far enough down that the first rows' cells go, then back to the top.
+  const area = await page.locator('#grid-scroll').boundingBox();
+  await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+  await until(
+    page,
+    async () => {
+      await page.mouse.wheel(0, 2000);
+      return (await cellState()) === null;
+    },
+    'the first rows to go',
+  );
+  await until(
+    page,
+    async () => {
+      await page.mouse.wheel(0, -2000);
+      return (await cellState()) !== null;
+    },
+    'the first rows to come back',
+  );
+  await page.waitForSelector('.cell[data-idx="3"] img');
+  await requestsReported(page);
+  assert.deepEqual(await cellState(), { loading: false, image: false });
+  assert.equal(asked, 1, 'the failed page is asked for once');
+  await until(page, () => logged.length > 0, 'the failure logged');
+  assert.ok(logged[0].startsWith('サムネ生成失敗: 2'), logged[0]);
+  await page.unrouteAll({ behavior: 'wait' });
+  await s.close();
+}
+
 const WHITE = [255, 255, 255];
 
 // The contrast ratio of two sRGB colours, 1 (none) to 21.
@@ -1001,6 +1058,7 @@ runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   await thumbnailGrid(run);
   await minimap(run);
   await gridKeepsItsLayout(run);
+  await gridFailedThumbnail(run);
   await navigatorOverWhite(run);
   await bookmarkScopes(run);
   await coversOfTheOpenBook(run);
