@@ -15,10 +15,11 @@
 // Every time is taken in the page, from the input event's time stamp to the
 // first animation frame that shows the result; medians of RUNS.
 //
-// Usage: node bench/frontend_speed.mjs [HOST [BOOKS]]
-//   HOST   default build/default/tools/host/korvelanth-host
-//   BOOKS  a folder written by bench/make_speed_books.py (default: one made
-//          in a temporary folder)
+// Usage: [SECTIONS=jump,held,grid] node bench/frontend_speed.mjs [HOST [BOOKS]]
+//   HOST      default build/default/tools/host/korvelanth-host
+//   BOOKS     a folder written by bench/make_speed_books.py (default: one
+//             made in a temporary folder)
+//   SECTIONS  the parts to run, separated by commas (default: all of them)
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -33,6 +34,7 @@ const RUNS = 7;
 const RATE = 30;
 const HELD_PAGES = 100;
 const VIEWPORT = { width: 1000, height: 834 };
+const SECTIONS = new Set((process.env.SECTIONS ?? 'jump,held,grid').split(','));
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -231,12 +233,15 @@ async function closeGrid(page) {
 }
 
 async function gridTimes(page, testApi, book) {
-  await openBook(page, testApi, book, 800);
   const cold = [];
   const starts = [];
   const visibleCells = [];
   for (let run = 0; run < RUNS; run += 1) {
-    // Each run on pages the thumbnail cache has not seen yet.
+    // Each run on a book opened afresh, as the host alone's: an open empties
+    // the thumbnail cache, and the grid opens before the thumbnail job starts
+    // (1.2 s after the open), which would otherwise have made some of the
+    // thumbnails beforehand and be making others beside the grid's requests.
+    await openBook(page, testApi, book, 800);
     const start = 100 + run * 90;
     starts.push(start);
     await page.evaluate((i) => {
@@ -255,7 +260,13 @@ async function gridTimes(page, testApi, book) {
         .filter((c) => { const r = c.getBoundingClientRect(); return r.bottom > box.top && r.top < box.bottom; })
         .map((c) => Number(c.dataset.idx));
     }));
-    if (run < RUNS - 1) await closeGrid(page);
+    if (run < RUNS - 1) {
+      await closeGrid(page);
+      // Back to page 1, saved, so that the next open starts there.
+      const saved = page.waitForRequest((r) => r.url().endsWith('/ipc/save_position') && r.postData().includes('"page":0'));
+      await page.keyboard.press('Home');
+      await saved;
+    }
   }
   // Scrolling down from the last cold screen while its neighbours load.
   await clearFrames(page);
@@ -332,10 +343,13 @@ async function main() {
     }
     await floorPage.goto(`http://127.0.0.1:${floorServer.address().port}/`);
     await page.goto(url);
+    // In front, or its animation frames are throttled: the floor's page came last.
+    await page.bringToFront();
     await page.waitForFunction(() => document.getElementById('about-version').textContent !== '');
     const testApi = testApiOf(url);
     console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(' ')} on ${availableParallelism()} cores`);
-    for (const [name, count, floorKey] of [['page500', 120, 'a'], ['page1100', 60, 'b']]) {
+    const jumpBooks = SECTIONS.has('jump') ? [['page500', 120, 'a'], ['page1100', 60, 'b']] : [];
+    for (const [name, count, floorKey] of jumpBooks) {
       const { opens, jumps, floor } = await jumpTimes(page, floorPage, floorKey, testApi, join(books, `${name}.cbz`), count);
       const f = median(floor);
       console.log(`${name}: floor ${times(floor)}`);
@@ -346,18 +360,13 @@ async function main() {
         `  open → first page: ${times(painted)}, ${ratio(median(painted), f + command)} (floor + open command ${ms(command)})`,
       );
     }
-    const held = await heldKey(page, testApi, join(books, 'page500.cbz'), 120);
-    console.log(
-      `held → at ${RATE}/s over ${HELD_PAGES} pages (warm): counter showed ${held.counted} of ${HELD_PAGES} pages passed; last page painted ${ms(held.lastPainted)} after the last press`,
-    );
-    copyFileSync(join(books, 'grid800.cbz'), join(work, 'grid800.cbz'));
-    const grid = await gridTimes(page, testApi, join(work, 'grid800.cbz'));
-    const alone = await hostAloneTimes(work, join(work, 'grid800.cbz'), grid.visibleCells);
-    console.log(`grid first screen (${grid.visibleCells[0].length} cells): host alone ${times(alone)}`);
-    console.log(`  cold ${times(grid.cold)}, ${ratio(median(grid.cold), median(alone))} the host alone`);
-    console.log(`  reopened ${times(grid.reopened)}`);
-    const slow = grid.gaps.filter((g) => g > 25).length;
-    console.log(`  scrolling while thumbnails load: ${slow} of ${grid.gaps.length} frames over 25 ms (${((100 * slow) / grid.gaps.length).toFixed(1)} %)`);
+    if (SECTIONS.has('held')) {
+      const held = await heldKey(page, testApi, join(books, 'page500.cbz'), 120);
+      console.log(
+        `held → at ${RATE}/s over ${HELD_PAGES} pages (warm): counter showed ${held.counted} of ${HELD_PAGES} pages passed; last page painted ${ms(held.lastPainted)} after the last press`,
+      );
+    }
+    if (SECTIONS.has('grid')) await gridReport(work, page, testApi, books);
     console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);
   } finally {
     await browser.close();
@@ -365,6 +374,17 @@ async function main() {
     floorServer.close();
     rmSync(work, { recursive: true, force: true });
   }
+}
+
+async function gridReport(work, page, testApi, books) {
+  copyFileSync(join(books, 'grid800.cbz'), join(work, 'grid800.cbz'));
+  const grid = await gridTimes(page, testApi, join(work, 'grid800.cbz'));
+  const alone = await hostAloneTimes(work, join(work, 'grid800.cbz'), grid.visibleCells);
+  console.log(`grid first screen (${grid.visibleCells[0].length} cells): host alone ${times(alone)}`);
+  console.log(`  cold ${times(grid.cold)}, ${ratio(median(grid.cold), median(alone))} the host alone`);
+  console.log(`  reopened ${times(grid.reopened)}`);
+  const slow = grid.gaps.filter((g) => g > 25).length;
+  console.log(`  scrolling while thumbnails load: ${slow} of ${grid.gaps.length} frames over 25 ms (${((100 * slow) / grid.gaps.length).toFixed(1)} %)`);
 }
 
 main().catch((error) => {

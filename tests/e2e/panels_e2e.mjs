@@ -153,13 +153,14 @@ async function bookmarks(s, gone) {
   await press(page, '#bookmark-btn');
   await until(page, marked, 'the mark');
   assert.equal(await page.locator('#bookmark-btn').getAttribute('title'), 'このページのしおりを外すのだ (B)');
+  // The counter moves at once; the button follows once the page is shown.
   await seekTo(page, 12);
   await waitForCounter(page, '13 / 20');
-  assert.equal(await marked(), false);
+  await until(page, async () => !(await marked()), 'the button of page 13');
   assert.equal(await page.locator('#bookmark-btn').getAttribute('title'), 'このページにしおりを挟むのだ (B)');
   await seekTo(page, 11);
   await waitForCounter(page, '12 / 20');
-  assert.equal(await marked(), true);
+  await until(page, marked, 'the button of page 12');
 
   // The "file" scope lists this book's bookmarks, "all" every book's, with the
   // missing book outlined and offered for the bulk delete.
@@ -415,6 +416,22 @@ async function thumbnailGrid({ work, session }) {
   );
   assert.equal(await page.locator('.cell.current .no').textContent(), '500');
   assert.ok(requested.every((i) => i > 440 && i < 560), `loads near page 500 only: ${requested}`);
+  // The cells in view were asked for before those beside the view.
+  const inView = await page.evaluate(() => {
+    const area = document.getElementById('grid-scroll').getBoundingClientRect();
+    return [...document.querySelectorAll('#grid-scroll .cell')]
+      .filter((cell) => {
+        const box = cell.getBoundingClientRect();
+        return box.bottom > area.top && box.top < area.bottom;
+      })
+      .map((cell) => Number(cell.dataset.idx));
+  });
+  assert.ok(requested.length > inView.length, `${requested.length} loads, ${inView.length} cells in view`);
+  assert.deepEqual(
+    [...requested.slice(0, inView.length)].sort((a, b) => a - b),
+    [...inView].sort((a, b) => a - b),
+    'the cells in view first',
+  );
   assert.equal(new Set(requested).size, requested.length, 'each cell loads once');
   assert.ok(most <= 4, `at most four loads at once, saw ${most}`);
   assert.equal(most, 4);
@@ -613,6 +630,62 @@ async function gridKeepsItsLayout({ session }) {
     assert.equal(after.fits[i], 'contain');
   });
   await page.screenshot({ path: join(shots, 'grid-loaded.png') });
+  await s.close();
+}
+
+// A page the core makes no thumbnail for keeps its number, is logged, and is
+// not asked for again when its cell is made anew after a scroll.
+async function gridFailedThumbnail({ session }) {
+  const s = await session('grid-failed');
+  const { page } = s;
+  await start(s);
+  const logged = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' && m.text().startsWith('サムネ生成失敗:')) logged.push(m.text());
+  });
+  let asked = 0;
+  await page.route('**/ipc/get_thumbnail', async (route) => {
+    if (JSON.parse(route.request().postData()).index !== 2) return route.continue();
+    asked += 1;
+    return route.fulfill({ status: 500, contentType: 'text/plain', body: '画像デコード失敗: test' });
+  });
+  await drop(s, book('long.cbz'), '1 / 800');
+  await page.keyboard.press('a');
+  const cellState = () =>
+    page.evaluate(() => {
+      const cell = document.querySelector('#grid-scroll .cell[data-idx="2"]');
+      return cell && { loading: cell.classList.contains('loading'), image: cell.querySelector('img') !== null };
+    });
+  await page.waitForSelector('#grid:not(.hidden) .cell[data-idx="3"] img');
+  await until(page, async () => (await cellState())?.loading === false, 'the failed cell to end its load');
+  assert.deepEqual(await cellState(), { loading: false, image: false });
+
+  // Far enough down that the first rows' cells go, then back to the top.
+  const area = await page.locator('#grid-scroll').boundingBox();
+  await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+  await until(
+    page,
+    async () => {
+      await page.mouse.wheel(0, 2000);
+      return (await cellState()) === null;
+    },
+    'the first rows to go',
+  );
+  await until(
+    page,
+    async () => {
+      await page.mouse.wheel(0, -2000);
+      return (await cellState()) !== null;
+    },
+    'the first rows to come back',
+  );
+  await page.waitForSelector('.cell[data-idx="3"] img');
+  await requestsReported(page);
+  assert.deepEqual(await cellState(), { loading: false, image: false });
+  assert.equal(asked, 1, 'the failed page is asked for once');
+  await until(page, () => logged.length > 0, 'the failure logged');
+  assert.ok(logged[0].startsWith('サムネ生成失敗: 2'), logged[0]);
+  await page.unrouteAll({ behavior: 'wait' });
   await s.close();
 }
 
@@ -985,6 +1058,7 @@ runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   await thumbnailGrid(run);
   await minimap(run);
   await gridKeepsItsLayout(run);
+  await gridFailedThumbnail(run);
   await navigatorOverWhite(run);
   await bookmarkScopes(run);
   await coversOfTheOpenBook(run);

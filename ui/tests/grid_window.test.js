@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { centredScrollTop, gridRows, gridWindow } from '../src/geometry/grid_window.js';
+import { centredScrollTop, gridRows, gridWindow, nearOrder } from '../src/geometry/grid_window.js';
 
 // 800 cells in 5 columns, rows every 200 px below a 14 px padding, a view
 // 800 px tall with 300 px of margin: 160 rows, 32,000 px of them.
@@ -46,5 +46,28 @@ describe('centredScrollTop', () => {
     ['the first cell of a row', 500, 14 + 100 * 200 + 94 - 400],
   ])('%s', (_, index, expected) => {
     expect(centredScrollTop({ ...grid, index, cellHeight: 188 })).toBe(expected);
+  });
+});
+
+describe('nearOrder', () => {
+  const range = (first, end) => Array.from({ length: end - first }, (_, i) => first + i);
+  it.each([
+    // Rows 79 to 83 in view, 78 and 84, 85 within the margin.
+    ['in the middle', grid, 16000, [...range(395, 420), ...range(420, 425), ...range(390, 395), ...range(425, 430)]],
+    ['at the top, only rows below', grid, 0, range(0, 30)],
+    ['at the bottom, only rows above', grid, 32028 - 800, [...range(780, 800), ...range(775, 780), ...range(770, 775)]],
+    ['a last row part full', { ...grid, count: 803 }, 32028 - 800, [...range(780, 803), ...range(775, 780), ...range(770, 775)]],
+    ['fewer cells than fill the view', { ...grid, count: 7 }, 0, range(0, 7)],
+    ['no cells', { ...grid, count: 0 }, 0, []],
+  ])('%s', (_, shape, scrollTop, expected) => {
+    expect(nearOrder({ ...shape, scrollTop })).toEqual(expected);
+  });
+
+  it('names each cell within the margin once', () => {
+    for (let scrollTop = 0; scrollTop <= 32028; scrollTop += 311) {
+      const order = nearOrder({ ...grid, scrollTop });
+      const near = gridWindow({ ...grid, scrollTop });
+      expect([...order].sort((a, b) => a - b)).toEqual(range(near.first, near.end));
+    }
   });
 });

@@ -62,7 +62,7 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
     timer = null;
     f();
   };
-  return { state, cache, requests, dimsRequests, live, settle, fire, decoded, usage };
+  return { state, cache, bus, requests, dimsRequests, live, settle, fire, decoded, usage };
 }
 
 // Settles the prefetch's requests one at a time, as they come, and tells the
@@ -208,6 +208,23 @@ describe('prefetchAround', () => {
     moveOn(h.cache);
     expect(await drainPrefetch(h)).toEqual([2]);
     expect(h.cache.cachedPages()).toEqual([2]);
+  });
+
+  it('waits while the grid is open and runs once it closes', async () => {
+    h.state.pageIndex = 1;
+    h.cache.prefetchAround();
+    h.bus.dispatch('panelOpened', { panel: 'grid' });
+    expect(await drainPrefetch(h)).toEqual([]);
+    // A page shown under the grid does not start one either.
+    h.cache.prefetchAround();
+    h.fire();
+    expect(await drainPrefetch(h)).toEqual([]);
+    // Other panels leave it alone.
+    h.bus.dispatch('panelClosed', { panel: 'shelf' });
+    expect(await drainPrefetch(h)).toEqual([]);
+    h.bus.dispatch('panelClosed', { panel: 'grid' });
+    h.fire();
+    expect(await drainPrefetch(h)).toEqual([2, 3, 4, 0]);
   });
 
   it('decodes the next page ahead as soon as it has arrived', async () => {

@@ -144,32 +144,58 @@ describe('panForNavigatorPoint', () => {
 });
 
 describe('createLoadSlots', () => {
-  it('runs four at once and hands slots over in arrival order', async () => {
-    const slots = createLoadSlots(4);
+  // Loads that end when the test says, by item.
+  function heldLoads() {
     const started = [];
-    const loads = [0, 1, 2, 3, 4, 5].map((i) => slots.acquire().then(() => started.push(i)));
-    await Promise.all(loads.slice(0, 4));
+    const ends = new Map();
+    const load = (item) =>
+      new Promise((resolve, reject) => {
+        started.push(item);
+        ends.set(item, { resolve, reject });
+      });
+    // Settles the load and lets the slot's hand-over run.
+    const end = async (item, failed = false) => {
+      if (failed) ends.get(item).reject(new Error('no thumbnail'));
+      else ends.get(item).resolve();
+      for (let i = 0; i < 5; i += 1) await Promise.resolve();
+    };
+    return { started, load, end };
+  }
+
+  it('runs four at once and gives a freed slot to the first item wanted then', async () => {
+    const { started, load, end } = heldLoads();
+    const slots = createLoadSlots(4, load);
+    slots.want([0, 1, 2, 3, 4, 5]);
     expect(started).toEqual([0, 1, 2, 3]);
     expect([slots.running, slots.waiting]).toEqual([4, 2]);
 
-    slots.release();
-    await loads[4];
-    expect(started).toEqual([0, 1, 2, 3, 4]);
-    expect([slots.running, slots.waiting]).toEqual([4, 1]);
+    // The view moved: what it needs now comes before what was asked first.
+    slots.want([9, 8, 4]);
+    await end(1);
+    expect(started).toEqual([0, 1, 2, 3, 9]);
+    expect([slots.running, slots.waiting]).toEqual([4, 2]);
 
-    slots.release();
-    await loads[5];
-    slots.release();
-    slots.release();
-    expect([slots.running, slots.waiting]).toEqual([2, 0]);
+    // A failed load frees its slot too.
+    await end(0, true);
+    expect(started).toEqual([0, 1, 2, 3, 9, 8]);
+    for (const item of [2, 3, 9, 8]) await end(item);
+    expect(started).toEqual([0, 1, 2, 3, 9, 8, 4]);
+    await end(4);
+    expect([slots.running, slots.waiting]).toEqual([0, 0]);
   });
 
-  it('a freed slot is taken at once by the next load', async () => {
-    const slots = createLoadSlots(1);
-    await slots.acquire();
-    slots.release();
+  it('wanting nothing drops the waiting items; the running ones end', async () => {
+    const { started, load, end } = heldLoads();
+    const slots = createLoadSlots(2, load);
+    slots.want([0, 1, 2, 3]);
+    slots.want([]);
+    expect([slots.running, slots.waiting]).toEqual([2, 0]);
+    await end(0);
+    await end(1);
+    expect(started).toEqual([0, 1]);
     expect(slots.running).toBe(0);
-    await slots.acquire();
-    expect(slots.running).toBe(1);
+    // A later want starts at once.
+    slots.want([7]);
+    expect(started).toEqual([0, 1, 7]);
   });
 });

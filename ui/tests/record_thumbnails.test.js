@@ -1,6 +1,7 @@
 // The thumbnails the front end hands to the add commands: Base64 of the
 // bytes, the title lines of a text book's cover, and which book kinds bring
-// their own thumbnail instead of the core's page thumbnail.
+// their own thumbnail instead of the core's page thumbnail; and the grid's
+// thumbnails as data: URLs.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const sent = [];
@@ -71,6 +72,18 @@ describe('the record thumbnail of the open book', () => {
   it('asks the core for no thumbnail of a text page', async () => {
     const source = createPageSource({ state: { bookKind: 'text', anchor: '/b/t.txt' }, pdf });
     await expect(source.thumbnailBlob(0)).rejects.toThrow('テキストの本にはサムネイルがありません');
+    await expect(source.thumbnailDataUrl(0)).rejects.toThrow('テキストの本にはサムネイルがありません');
     expect(sent).toEqual([]);
+  });
+
+  // The grid's thumbnails: the bytes the core or the PDF gives, whole.
+  it.each([
+    ['an archive page from the core', 'archive', 'data:image/jpeg;base64,/9j/2Q==', ['get_thumbnail'], []],
+    ['a PDF page drawn for the box', 'pdf', 'data:image/jpeg;base64,AQID', [], [[2, { width: 90, height: 90 }]]],
+  ])('gives %s as a data: URL', async (_, bookKind, expected, commands, drawn) => {
+    const source = createPageSource({ state: { bookKind, anchor: '/b/x' }, pdf });
+    expect(await source.thumbnailDataUrl(2, { width: 90, height: 90 })).toBe(expected);
+    expect(sent).toEqual(commands);
+    expect(pdf.thumbnailBlob.mock.calls).toEqual(drawn);
   });
 });

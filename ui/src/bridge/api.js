@@ -1,6 +1,7 @@
 // One function per core command. Each resolves to the command's reply (parsed
 // JSON, or an ArrayBuffer for byte replies; a Blob for page images and
-// thumbnails, which go straight into object URLs) and rejects with a CoreError.
+// thumbnails, which go straight into object URLs, unless the caller asks for
+// the bytes) and rejects with a CoreError.
 import { toCoreError } from './errors.js';
 import { invoke } from './shell.js';
 
@@ -33,8 +34,8 @@ export const readArchiveText = (name) => call('read_archive_text', { name });
 export const readTextFile = (path) => call('read_text_file', { path });
 /** A whole file's bytes. */
 export const readFileBytes = (path) => call('read_file_bytes', { path });
-/** The JPEG thumbnail of page `index`, as a Blob. */
-export const getThumbnail = (index) => call('get_thumbnail', { index }, { bytesAs: 'blob' });
+/** The JPEG thumbnail of page `index`, as a Blob or, `bytesAs` 'arrayBuffer', its bytes. */
+export const getThumbnail = (index, bytesAs = 'blob') => call('get_thumbnail', { index }, { bytesAs });
 /** The background thumbnail job's counters: {completed, total}. */
 export const getThumbProgress = () => call('get_thumb_progress', {});
 /** [width, height, animated] of page `index`. */

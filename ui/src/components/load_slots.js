@@ -1,21 +1,30 @@
-// At most `limit` loads at once; the others wait first come, first served.
-export function createLoadSlots(limit) {
+// At most `limit` loads at once, taken from a list of wanted items that the
+// caller replaces as its needs change (the nearest first), so that a freed
+// slot goes to what is wanted most at that moment, not to what was asked for
+// first. `load(item)` returns a promise; its slot is free once it settles,
+// whether it succeeds or fails.
+export function createLoadSlots(limit, load) {
   let running = 0;
-  const waiting = [];
+  let waiting = [];
+
+  function pump() {
+    while (running < limit && waiting.length > 0) {
+      running += 1;
+      const free = () => {
+        running -= 1;
+        pump();
+      };
+      // The load reports its own failure; here it only frees the slot.
+      Promise.resolve(load(waiting.shift())).then(free, free);
+    }
+  }
+
   return {
-    // Resolves once the caller holds a slot.
-    acquire() {
-      if (running < limit) {
-        running += 1;
-        return Promise.resolve();
-      }
-      return new Promise((resolve) => waiting.push(resolve));
-    },
-    // Hands the slot to the first waiting load, or frees it.
-    release() {
-      const next = waiting.shift();
-      if (next) next();
-      else running -= 1;
+    // The items to load next, most wanted first; those not started yet
+    // before this call are forgotten unless listed again.
+    want(items) {
+      waiting = [...items];
+      pump();
     },
     get running() {
       return running;

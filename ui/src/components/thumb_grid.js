@@ -1,15 +1,16 @@
 // The thumbnail grid overlay: a numbered cell for every page, of which only
 // the rows near the visible part exist (the others are space the grid keeps
 // for them), each thumbnail loaded once its cell comes near the visible area,
-// never more than four loads at a time, and a click on a cell jumps to its
-// page. A book whose pages have no thumbnails (a text book) gets its numbered
-// cells alone. The open book's thumbnails are kept while it stays open, so a
-// grid opened again shows them without asking the core.
+// the cells in view first, never more than four loads at a time, and a click
+// on a cell jumps to its page. A book whose pages have no thumbnails (a text
+// book) gets its numbered cells alone. The open book's thumbnails are kept
+// while it stays open, so a grid opened again shows them without asking the
+// core.
 //
 // Hears: bookOpened (closes the grid, forgets the thumbnails). Dispatches:
 // panelOpened, panelClosed ('grid'). Actions: goToPage. Does the 'grid' panel
 // and stepThumbSize.
-import { centredScrollTop, gridWindow } from '../geometry/grid_window.js';
+import { centredScrollTop, gridWindow, nearOrder } from '../geometry/grid_window.js';
 import { createLoadSlots } from './load_slots.js';
 import './thumb_grid.css';
 
@@ -19,26 +20,27 @@ const NEAR_MARGIN_PX = 300;
 // thumbnails load, so that a cell exists before it is asked to load.
 const CREATED_MARGIN_PX = 1200;
 
-// `thumbnails.thumbnailBlob(index, box)` resolves to a page's thumbnail, drawn
-// for a box of the cell's square in device pixels where it can be;
+// `thumbnails.thumbnailDataUrl(index, box)` resolves to a page's thumbnail as
+// a data: URL, drawn for a box of the cell's square in device pixels where it
+// can be;
 // `thumbnails.hasThumbnails()` tells whether the open book's pages have any.
 export function createThumbGrid({ state, bus, actions, thumbnails }) {
   const byId = (id) => document.getElementById(id);
   const grid = byId('grid');
   const area = byId('grid-scroll');
   const slider = byId('thumb-size');
-  const slots = createLoadSlots(LOADS_AT_ONCE);
+  const slots = createLoadSlots(LOADS_AT_ONCE, (index) => loadGridCell(index));
   let gridGeneration = 0;
-  let observer = null;
   let withThumbnails = true;
   // The cells that exist, by page index, and the grid's measured rows.
   let cells = new Map();
   let shape = null;
-  // The open book's thumbnails (kept until another book opens), the object
-  // URLs of the open grid (revoked when it closes) and the loads under way.
-  let thumbBlobs = new Map();
-  let gridUrls = new Map();
-  const loading = new Set();
+  // The open book's thumbnails as data: URLs (kept until another book opens),
+  // the pages whose load this opening has started, each once, and those of
+  // them that got no thumbnail.
+  let thumbUrls = new Map();
+  let asked = new Set();
+  let failed = new Set();
 
   function setThumbSize(px) {
     area.style.setProperty('--thumb', `${px}px`);
@@ -78,35 +80,22 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       });
   }
 
-  function thumbnailUrl(index) {
-    let url = gridUrls.get(index);
-    if (url === undefined && thumbBlobs.has(index)) {
-      url = URL.createObjectURL(thumbBlobs.get(index));
-      gridUrls.set(index, url);
-    }
-    return url;
-  }
-
+  // Started only for a cell near the view, under its slot.
   async function loadGridCell(index) {
     const generation = gridGeneration;
-    loading.add(index);
-    await slots.acquire();
+    asked.add(index);
     try {
-      // A cell scrolled away before its turn is asked for when it comes back.
-      if (gridGeneration !== generation || !cells.has(index)) return;
-      const square = cells.get(index).querySelector('.thumb');
-      const side = Math.max(1, Math.round(square.clientWidth * devicePixelRatio));
-      const blob = await thumbnails.thumbnailBlob(index, { width: side, height: side });
+      const side = Math.max(1, Math.round(shape.side * devicePixelRatio));
+      const url = await thumbnails.thumbnailDataUrl(index, { width: side, height: side });
       if (gridGeneration !== generation) return;
-      thumbBlobs.set(index, blob);
+      thumbUrls.set(index, url);
       const cell = cells.get(index);
-      if (cell) showThumbnail(cell, index, thumbnailUrl(index), generation);
+      if (cell) showThumbnail(cell, index, url, generation);
     } catch (error) {
       console.error('サムネ生成失敗:', index, error);
+      if (gridGeneration !== generation) return;
+      failed.add(index);
       cells.get(index)?.classList.remove('loading');
-    } finally {
-      loading.delete(index);
-      slots.release();
     }
   }
 
@@ -134,25 +123,23 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
 
   function createCell(index) {
     const cell = gridCell(index);
-    if (!withThumbnails) return cell;
-    const url = thumbnailUrl(index);
+    const url = withThumbnails ? thumbUrls.get(index) : undefined;
     if (url !== undefined) showThumbnail(cell, index, url, gridGeneration);
-    else if (!loading.has(index)) observer.observe(cell);
+    // Made again after scrolling away, a cell that got no thumbnail keeps its
+    // number only.
+    if (failed.has(index)) cell.classList.remove('loading');
     return cell;
   }
 
-  function startObserver() {
-    observer = new IntersectionObserver(
-      (entries, self) => {
-        for (const entry of entries) {
-          if (!entry.isIntersecting) continue;
-          self.unobserve(entry.target);
-          const index = Number(entry.target.dataset.idx);
-          if (!loading.has(index) && !thumbBlobs.has(index)) loadGridCell(index);
-        }
-      },
-      { root: area, rootMargin: `${NEAR_MARGIN_PX}px` },
-    );
+  // The thumbnails near the view that are neither there nor coming, from the
+  // grid's own geometry, so that they are asked for in the same task as the
+  // scroll or the opening that brought them near, without waiting for a
+  // layout to report them. Cells that went far from the view before their
+  // turn are asked for when they come back.
+  function wantNearThumbnails(view) {
+    if (!withThumbnails) return;
+    const near = nearOrder({ ...shape, ...view, count: state.pageCount, margin: NEAR_MARGIN_PX });
+    slots.want(near.filter((index) => !asked.has(index) && !thumbUrls.has(index)));
   }
 
   // Columns, padding and row pitch as the style sheet lays them out, read
@@ -169,8 +156,8 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       gap,
       padding: parseFloat(style.paddingTop || '0'),
       cellHeight,
+      side: probe.querySelector('.thumb').clientWidth,
     };
-    for (const cell of cells.values()) observer?.unobserve(cell);
     cells = new Map();
   }
 
@@ -183,16 +170,23 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     return space;
   }
 
-  // Creates the cells near the view and drops those gone far from it.
+  // Creates the cells near the view, drops those gone far from it and asks
+  // for the thumbnails that came near. The view is read once, before the
+  // cells change, so that no layout is forced after them.
   function placeCells() {
+    const view = { scrollTop: area.scrollTop, viewHeight: area.clientHeight };
+    createNearCells(view);
+    wantNearThumbnails(view);
+  }
+
+  function createNearCells(view) {
     const { columns, pitch, padding, gap } = shape;
     const range = gridWindow({
+      ...view,
       count: state.pageCount,
       columns,
       pitch,
       padding,
-      scrollTop: area.scrollTop,
-      viewHeight: area.clientHeight,
       margin: CREATED_MARGIN_PX,
     });
     const first = cells.size ? cells.keys().next().value : -1;
@@ -200,9 +194,6 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     const next = new Map();
     for (let index = range.first; index < range.end; index += 1) {
       next.set(index, cells.get(index) ?? createCell(index));
-    }
-    for (const [index, cell] of cells) {
-      if (!next.has(index)) observer?.unobserve(cell);
     }
     cells = next;
     area.replaceChildren(
@@ -213,11 +204,11 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   }
 
   function buildGrid() {
-    // The menu may open the grid while it is open: its cells go, and their observer.
-    observer?.disconnect();
+    // The menu may open the grid while it is open: its cells go.
     cells = new Map();
+    asked = new Set();
+    failed = new Set();
     withThumbnails = thumbnails.hasThumbnails();
-    if (withThumbnails) startObserver();
     setThumbSize(Number(slider.value));
     measure();
     area.scrollTop = centredScrollTop({
@@ -225,7 +216,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       index: state.pageIndex,
       viewHeight: area.clientHeight,
     });
-    placeCells();
+    createNearCells({ scrollTop: area.scrollTop, viewHeight: area.clientHeight });
     // The scroll position may have been clamped before the space below came.
     area.scrollTop = centredScrollTop({ ...shape, index: state.pageIndex, viewHeight: area.clientHeight });
     placeCells();
@@ -244,10 +235,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     state.gridOpen = false;
     gridGeneration += 1;
     grid.classList.add('hidden');
-    observer?.disconnect();
-    observer = null;
-    for (const url of gridUrls.values()) URL.revokeObjectURL(url);
-    gridUrls = new Map();
+    slots.want([]);
     cells = new Map();
     area.replaceChildren();
     bus.dispatch('panelClosed', { panel: 'grid' });
@@ -281,7 +269,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   byId('grid-btn').addEventListener('click', toggleGrid);
   bus.on('bookOpened', () => {
     if (state.gridOpen) closeGrid();
-    thumbBlobs = new Map();
+    thumbUrls = new Map();
   });
 
   return {

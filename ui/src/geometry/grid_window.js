@@ -30,3 +30,23 @@ export function centredScrollTop({ index, columns, pitch, padding, cellHeight, v
   const row = Math.floor(index / columns);
   return Math.max(0, padding + row * pitch + cellHeight / 2 - viewHeight / 2);
 }
+
+// The cells within `margin` of the visible part, nearest first: the rows in
+// view, then the others by their distance from it, a row below before the
+// row as far above (the reader scrolls down more often than up).
+export function nearOrder({ count, columns, pitch, padding, scrollTop, viewHeight, margin }) {
+  const seen = gridWindow({ count, columns, pitch, padding, scrollTop, viewHeight, margin: 0 });
+  const near = gridWindow({ count, columns, pitch, padding, scrollTop, viewHeight, margin });
+  const order = [];
+  const row = (first) => {
+    for (let index = first; index < Math.min(count, first + columns); index += 1) order.push(index);
+  };
+  for (let index = seen.first; index < seen.end; index += 1) order.push(index);
+  for (let below = seen.end, above = seen.first - columns; below < near.end || above >= near.first; ) {
+    if (below < near.end) row(below);
+    if (above >= near.first) row(above);
+    below += columns;
+    above -= columns;
+  }
+  return order;
+}

@@ -14,6 +14,8 @@
 //   bus              the event bus, told of every change of the bytes held
 //   timers           {setTimeout, clearTimeout}
 //
+// Hears: panelOpened, panelClosed ('grid': the grid covers the page, so its
+// thumbnails go first and the neighbour prefetch waits until it closes).
 // Dispatches: cacheUsageChanged. Does the action setCacheBudget.
 
 export const PREFETCH_DELAY_MS = 180;
@@ -32,6 +34,7 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
   // Each prefetch run has its number; a run stops before its next request
   // once a newer one has begun or a page has been asked for.
   let prefetchRun = 0;
+  let gridOpen = false;
 
   const inRange = (index) => index >= 0 && index < state.pageCount;
   const usageChanged = () =>
@@ -131,6 +134,7 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
   }
 
   async function prefetchNow() {
+    if (gridOpen) return;
     prefetchRun += 1;
     const run = prefetchRun;
     const { pageIndex, spreadMode } = state;
@@ -158,6 +162,17 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
     cancelPrefetch();
     prefetchTimer = timers.setTimeout(prefetchNow, PREFETCH_DELAY_MS);
   }
+
+  bus.on('panelOpened', ({ panel }) => {
+    if (panel !== 'grid') return;
+    gridOpen = true;
+    cancelPrefetch();
+  });
+  bus.on('panelClosed', ({ panel }) => {
+    if (panel !== 'grid') return;
+    gridOpen = false;
+    prefetchAround();
+  });
 
   function clearPageCaches() {
     for (const entry of pageImageCache.values()) urls.revokeObjectURL(entry.url);

@@ -3,7 +3,7 @@
 // book has no page images; its records show a cover drawn here.
 import * as api from '../bridge/api.js';
 import { CoreError } from '../bridge/errors.js';
-import { base64OfBlob } from './blob_base64.js';
+import { base64OfBlob, base64OfBytes } from './blob_base64.js';
 import { baseName, extensionOf } from './paths.js';
 import { textCoverBlob } from './text_cover.js';
 
@@ -30,6 +30,17 @@ export function createPageSource({ state, pdf }) {
       if (isText()) throw new CoreError('テキストの本にはサムネイルがありません');
       if (isPdf()) return pdf.thumbnailBlob(index, box);
       return new Blob([await api.getThumbnail(index)]);
+    },
+    // The same thumbnail as a data: URL. An image loads it in the page
+    // itself, where an object URL is read back from the browser's blob
+    // store: for the small thumbnails of the grid that round trip took longer
+    // than the Base64 text costs to make.
+    async thumbnailDataUrl(index, box = undefined) {
+      if (isText()) throw new CoreError('テキストの本にはサムネイルがありません');
+      const base64 = isPdf()
+        ? await base64OfBlob(await pdf.thumbnailBlob(index, box))
+        : base64OfBytes(new Uint8Array(await api.getThumbnail(index, 'arrayBuffer')));
+      return `data:image/jpeg;base64,${base64}`;
     },
     // The Base64 JPEG a shelf item or bookmark of page `index` keeps, made
     // here for the books whose pages the core cannot read (PDF and text), or
