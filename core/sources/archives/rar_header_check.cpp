@@ -24,23 +24,48 @@ constexpr std::string_view kDamaged = "Archive header damaged";
 // Headers are read where they stand; entries' data is jumped over.
 constexpr std::size_t kHeaderWindow = std::size_t{4} << 10;
 
-// Where the library finds the archive's mark: at the start, or else the
-// first mark after a self-extracting module; nullopt when there is none or
-// it is a RAR 1.5-4 mark, whose archives hold no RAR5 headers.
-std::optional<std::uint64_t> rar5_mark_offset(BlockSource& source) {
-  constexpr std::string_view kSharedPrefix("Rar!\x1a\x07", 6);
-  const auto at_start = source.at(0, kRar5Mark.size());
+enum class Mark { kNone, kRar5, kOlderOrNewer };
+
+// What a mark at the start of `bytes` stands for, as the library reads it:
+// its seventh byte gives the format.
+Mark mark_at(std::string_view bytes) {
+  if (bytes.starts_with(std::string_view("RE~^", 4))) return Mark::kOlderOrNewer;
+  constexpr std::string_view kPrefix("Rar!\x1a\x07", 6);
+  if (bytes.size() < kPrefix.size() + 1 || !bytes.starts_with(kPrefix)) return Mark::kNone;
+  constexpr unsigned char kRar5 = 1, kFirstUnknown = 5;
+  const auto format = static_cast<unsigned char>(bytes[kPrefix.size()]);
+  if (format == kRar5) return Mark::kRar5;
+  return format < kFirstUnknown ? Mark::kOlderOrNewer : Mark::kNone;
+}
+
+// Where the headers after a RAR5 mark at `mark` start; nullopt when the
+// mark's eighth byte is not 0, as the library then reads no further.
+std::optional<std::uint64_t> rar5_headers_start(BlockSource& source, std::uint64_t mark) {
+  const auto whole = source.at(mark, kRar5Mark.size());
+  if (!whole || *whole != kRar5Mark) return std::nullopt;
+  return mark + kRar5Mark.size();
+}
+
+// Where the RAR5 headers start after the mark the library finds: at the
+// start, or else the first mark after a self-extracting module, looked for
+// past the seven bytes it has already read; nullopt when there is none or it
+// is not a RAR5 mark (other archives hold no RAR5 headers).
+std::optional<std::uint64_t> rar5_headers_offset(BlockSource& source) {
+  constexpr std::size_t kFirstRead = 7;
+  const auto at_start = source.at(0, kFirstRead);
   if (!at_start) return std::nullopt;
-  std::string_view bytes = *at_start;
-  if (!bytes.starts_with(kSharedPrefix)) {
-    const auto start =
-        source.at(0, static_cast<std::size_t>(kMostBytesBeforeMark) + kRar5Mark.size());
-    if (!start) return std::nullopt;
-    bytes = *start;
+  if (const Mark mark = mark_at(*at_start); mark != Mark::kNone) {
+    return mark == Mark::kRar5 ? rar5_headers_start(source, 0) : std::nullopt;
   }
-  const std::size_t at = bytes.find(kSharedPrefix);
-  if (at == std::string_view::npos) return std::nullopt;
-  if (bytes.substr(at, kRar5Mark.size()) == kRar5Mark) return at;
+  const auto after = source.at(kFirstRead, static_cast<std::size_t>(kMostBytesBeforeMark));
+  if (!after) return std::nullopt;
+  for (std::size_t at = after->find('R'); at != std::string_view::npos;
+       at = after->find('R', at + 1)) {
+    const Mark mark = mark_at(after->substr(at));
+    if (mark == Mark::kNone) continue;
+    if (mark == Mark::kOlderOrNewer) return std::nullopt;
+    return rar5_headers_start(source, kFirstRead + at);
+  }
   return std::nullopt;
 }
 
@@ -71,9 +96,9 @@ bool main_extra_is_safe(std::string_view extra_area) {
 }
 
 Status check_blocks(BlockSource& source) {
-  const std::optional<std::uint64_t> mark = rar5_mark_offset(source);
-  if (!mark) return {};
-  std::uint64_t pos = *mark + kRar5Mark.size();
+  const std::optional<std::uint64_t> start = rar5_headers_offset(source);
+  if (!start) return {};
+  std::uint64_t pos = *start;
   while (pos < source.size()) {
     const auto lead = source.at(pos, 4 + 3);
     if (!lead || lead->size() <= 4) return {};

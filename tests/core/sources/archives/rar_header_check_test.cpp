@@ -76,6 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
             "a name size longer than 64 bits",
             kRar5Mark + main_header(record(2, vint(1) + std::string(10, '\xff') + "\x01")) + kEnd,
             true},
+        HeaderCase{"a mark that starts in the first seven bytes is passed over",
+                   std::string("Rar\x01\x00\x00", 6) + kRar5Mark + std::string(8, '\xff') +
+                       kRar5Mark + main_header(kEmptyName) + kEnd,
+                   true},
+        HeaderCase{"a RAR5 mark whose eighth byte is not 0",
+                   std::string("Rar!\x1a\x07\x01\x07", 8) + main_header(kEmptyName) + kEnd, false},
+        HeaderCase{
+            "an unknown format's mark passed over",
+            std::string("Rar!\x1a\x07\x09\x00", 8) + kRar5Mark + main_header(kEmptyName) + kEnd,
+            true},
+        HeaderCase{"no mark past the first seven bytes",
+                   std::string(6, 'x') + kRar5Mark + main_header(kEmptyName) + kEnd, false},
         HeaderCase{"a one-byte name", kRar5Mark + main_header(record(2, vint(1) + vint(1) + "a")),
                    false},
         HeaderCase{"metadata without a name", kRar5Mark + main_header(record(2, vint(2) + "1234")),
