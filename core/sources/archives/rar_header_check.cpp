@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <new>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/file_descriptor.h"
 #include "core/sources/archives/rar_block_source.h"
@@ -27,46 +27,38 @@ constexpr std::size_t kHeaderWindow = std::size_t{4} << 10;
 enum class Mark { kNone, kRar5, kOlderOrNewer };
 
 // What a mark at the start of `bytes` stands for, as the library reads it:
-// its seventh byte gives the format.
+// its seventh byte gives the format; a RAR5 mark's eighth byte must be 0.
 Mark mark_at(std::string_view bytes) {
   if (bytes.starts_with(std::string_view("RE~^", 4))) return Mark::kOlderOrNewer;
   constexpr std::string_view kPrefix("Rar!\x1a\x07", 6);
   if (bytes.size() < kPrefix.size() + 1 || !bytes.starts_with(kPrefix)) return Mark::kNone;
   constexpr unsigned char kRar5 = 1, kFirstUnknown = 5;
   const auto format = static_cast<unsigned char>(bytes[kPrefix.size()]);
-  if (format == kRar5) return Mark::kRar5;
+  if (format == kRar5) return bytes.starts_with(kRar5Mark) ? Mark::kRar5 : Mark::kOlderOrNewer;
   return format < kFirstUnknown ? Mark::kOlderOrNewer : Mark::kNone;
 }
 
-// Where the headers after a RAR5 mark at `mark` start; nullopt when the
-// mark's eighth byte is not 0, as the library then reads no further.
-std::optional<std::uint64_t> rar5_headers_start(BlockSource& source, std::uint64_t mark) {
-  const auto whole = source.at(mark, kRar5Mark.size());
-  if (!whole || *whole != kRar5Mark) return std::nullopt;
-  return mark + kRar5Mark.size();
-}
-
-// Where the RAR5 headers start after the mark the library finds: at the
-// start, or else the first mark after a self-extracting module, looked for
-// past the seven bytes it has already read; nullopt when there is none or it
-// is not a RAR5 mark (other archives hold no RAR5 headers).
-std::optional<std::uint64_t> rar5_headers_offset(BlockSource& source) {
-  constexpr std::size_t kFirstRead = 7;
-  const auto at_start = source.at(0, kFirstRead);
-  if (!at_start) return std::nullopt;
+// Where RAR5 headers that the library may read start. A file that starts
+// with a mark is read from there only. Otherwise the library looks for a
+// mark after a self-extracting module, by rules of its own about which
+// marks it passes over; every RAR5 mark it could take is returned.
+std::vector<std::uint64_t> rar5_header_starts(BlockSource& source) {
+  const auto at_start = source.at(0, kRar5Mark.size());
+  if (!at_start) return {};
   if (const Mark mark = mark_at(*at_start); mark != Mark::kNone) {
-    return mark == Mark::kRar5 ? rar5_headers_start(source, 0) : std::nullopt;
+    if (mark == Mark::kRar5) return {kRar5Mark.size()};
+    return {};
   }
-  const auto after = source.at(kFirstRead, static_cast<std::size_t>(kMostBytesBeforeMark));
-  if (!after) return std::nullopt;
-  for (std::size_t at = after->find('R'); at != std::string_view::npos;
-       at = after->find('R', at + 1)) {
-    const Mark mark = mark_at(after->substr(at));
-    if (mark == Mark::kNone) continue;
-    if (mark == Mark::kOlderOrNewer) return std::nullopt;
-    return rar5_headers_start(source, kFirstRead + at);
+  const auto window =
+      source.at(0, static_cast<std::size_t>(kMostBytesBeforeMark) + kRar5Mark.size());
+  if (!window) return {};
+  const std::string_view bytes = *window;
+  std::vector<std::uint64_t> starts;
+  for (std::size_t at = bytes.find(kRar5Mark, 1); at != std::string_view::npos;
+       at = bytes.find(kRar5Mark, at + 1)) {
+    starts.push_back(at + kRar5Mark.size());
   }
-  return std::nullopt;
+  return starts;
 }
 
 // A main header's extra area, read as the library reads it; false when a
@@ -95,10 +87,8 @@ bool main_extra_is_safe(std::string_view extra_area) {
   return true;
 }
 
-Status check_blocks(BlockSource& source) {
-  const std::optional<std::uint64_t> start = rar5_headers_offset(source);
-  if (!start) return {};
-  std::uint64_t pos = *start;
+// The block chain from `pos` on, as far as the library would follow it.
+Status check_chain(BlockSource& source, std::uint64_t pos) {
   while (pos < source.size()) {
     const auto lead = source.at(pos, 4 + 3);
     if (!lead || lead->size() <= 4) return {};
@@ -125,6 +115,13 @@ Status check_blocks(BlockSource& source) {
     const std::uint64_t end = header_start + header_size;
     if (data_size > source.size() || end > source.size() - data_size) return {};
     pos = end + data_size;
+  }
+  return {};
+}
+
+Status check_blocks(BlockSource& source) {
+  for (const std::uint64_t start : rar5_header_starts(source)) {
+    if (auto checked = check_chain(source, start); !checked.ok()) return checked;
   }
   return {};
 }
