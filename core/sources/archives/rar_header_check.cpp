@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -87,15 +88,27 @@ bool main_extra_is_safe(std::string_view extra_area) {
   return true;
 }
 
-// The block chain from `pos` on, as far as the library would follow it.
+// The block chain from `pos` on, as far as the library would follow it: it
+// reads seven bytes of a block before anything else and never steps less
+// than that, and after a first block it cannot read it still reads on from
+// there.
 Status check_chain(BlockSource& source, std::uint64_t pos) {
+  constexpr std::uint64_t kFirstRead = 4 + 3;
+  bool first = true;
   while (pos < source.size()) {
-    const auto lead = source.at(pos, 4 + 3);
+    const auto lead = source.at(pos, kFirstRead);
     if (!lead || lead->size() <= 4) return {};
     FieldReader size_field(lead->substr(4));
     const std::uint64_t header_size = size_field.vint();
+    if (size_field.failed() || header_size == 0) {
+      if (!first) return {};
+      first = false;
+      pos += kFirstRead;
+      continue;
+    }
+    first = false;
     // Past a header size the library cannot use, it reads no further either.
-    if (size_field.failed() || header_size == 0 || header_size > kMaxRar5Header) return {};
+    if (header_size > kMaxRar5Header) return {};
     const std::uint64_t header_start = pos + 4 + size_field.pos();
     const auto header = source.at(header_start, static_cast<std::size_t>(header_size));
     if (!header || header->size() != header_size) return {};
@@ -104,15 +117,15 @@ Status check_chain(BlockSource& source, std::uint64_t pos) {
     const std::uint64_t flags = fields.vint();
     constexpr std::uint64_t kExtraArea = 0x1, kDataArea = 0x2;
     const std::uint64_t extra_size = (flags & kExtraArea) != 0 ? fields.vint() : 0;
+    // A field past the header's end is 0 to the library, which reads on.
     const std::uint64_t data_size = (flags & kDataArea) != 0 ? fields.vint() : 0;
-    if (fields.failed() || extra_size > header_size) return {};
     constexpr std::uint64_t kMain = 1, kEnd = 5;
-    if (type == kMain && extra_size != 0 &&
+    if (type == kMain && extra_size != 0 && extra_size <= header_size &&
         !main_extra_is_safe(header->substr(static_cast<std::size_t>(header_size - extra_size)))) {
       return Err(std::string(kDamaged));
     }
     if (type == kEnd) return {};
-    const std::uint64_t end = header_start + header_size;
+    const std::uint64_t end = std::max(header_start + header_size, pos + kFirstRead);
     if (data_size > source.size() || end > source.size() - data_size) return {};
     pos = end + data_size;
   }
