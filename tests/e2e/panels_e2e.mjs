@@ -979,9 +979,11 @@ async function longGridScrolls({ session }) {
   assert.equal(await isHidden(page, 'grid'), true);
 
   // Opened again on page 791: the thumbnails around it come from the grid's
-  // own store.
+  // own store. Cells near the view that were never loaded may still be asked
+  // for; none that was is asked for again.
   await requestsReported(page);
-  const asked = thumbnailRequests();
+  const thumbnailIndices = () => s.ipc.filter((c) => c.name === 'get_thumbnail').map((c) => c.args.index);
+  const asked = thumbnailIndices();
   await page.keyboard.press('a');
   await page.waitForSelector('#grid:not(.hidden) .cell.current img');
   await until(
@@ -997,7 +999,14 @@ async function longGridScrolls({ session }) {
     'every visible thumbnail',
   );
   await requestsReported(page);
-  assert.equal(thumbnailRequests(), asked, 'no thumbnail asked for again');
+  const before = new Set(asked);
+  assert.deepEqual(
+    thumbnailIndices()
+      .slice(asked.length)
+      .filter((index) => before.has(index)),
+    [],
+    'no thumbnail asked for again',
+  );
   await s.close();
 }
 

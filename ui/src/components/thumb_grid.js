@@ -39,6 +39,8 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   // the pages whose load this opening has started, each once, and those of
   // them that got no thumbnail.
   let thumbUrls = new Map();
+  // This book's thumbnail requests on their way, by page.
+  let thumbRequests = new Map();
   let asked = new Set();
   let failed = new Set();
 
@@ -83,12 +85,26 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   // Started only for a cell near the view, under its slot.
   async function loadGridCell(index) {
     const generation = gridGeneration;
+    // This book's store: a thumbnail that comes after the grid closed is
+    // kept for its next opening, and never reaches another book's store.
+    const store = thumbUrls;
+    const requests = thumbRequests;
     asked.add(index);
     try {
-      const side = Math.max(1, Math.round(shape.side * devicePixelRatio));
-      const url = await thumbnails.thumbnailDataUrl(index, { width: side, height: side });
+      // A grid opened again while a request is on its way waits for that one.
+      let request = requests.get(index);
+      if (!request) {
+        const side = Math.max(1, Math.round(shape.side * devicePixelRatio));
+        request = thumbnails.thumbnailDataUrl(index, { width: side, height: side });
+        requests.set(index, request);
+        request.then(
+          () => requests.delete(index),
+          () => requests.delete(index),
+        );
+      }
+      const url = await request;
+      store.set(index, url);
       if (gridGeneration !== generation) return;
-      thumbUrls.set(index, url);
       const cell = cells.get(index);
       if (cell) showThumbnail(cell, index, url, generation);
     } catch (error) {
@@ -270,6 +286,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   bus.on('bookOpened', () => {
     if (state.gridOpen) closeGrid();
     thumbUrls = new Map();
+    thumbRequests = new Map();
   });
 
   return {
