@@ -54,8 +54,12 @@ std::vector<std::uint64_t> rar5_header_starts(BlockSource& source) {
       source.at(0, static_cast<std::size_t>(kMostBytesBeforeMark) + kRar5Mark.size());
   if (!window) return {};
   const std::string_view bytes = *window;
+  // The library passes over a few marks at most; a file of nothing but marks
+  // must not cost a walk of the whole file for each.
+  constexpr std::size_t kMostMarks = 16;
   std::vector<std::uint64_t> starts;
-  for (std::size_t at = bytes.find(kRar5Mark, 1); at != std::string_view::npos;
+  for (std::size_t at = bytes.find(kRar5Mark, 1);
+       at != std::string_view::npos && starts.size() < kMostMarks;
        at = bytes.find(kRar5Mark, at + 1)) {
     starts.push_back(at + kRar5Mark.size());
   }

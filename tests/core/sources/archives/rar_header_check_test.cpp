@@ -131,6 +131,14 @@ TEST(RarHeaderCheckFile, ReadersRefuseTheArchive) {
   std::filesystem::remove(path);
 }
 
+// A file of nothing but marks after a first byte that is not one: only the
+// first few are walked, each through the whole file.
+TEST(RarHeaderCheckBytes, WalksAFewMarksOfAFileOfMarks) {
+  std::string archive = "x";
+  while (archive.size() < (std::size_t{2} << 20)) archive += kRar5Mark;
+  EXPECT_TRUE(check_rar_header_bytes(archive).ok());
+}
+
 // Real archives pass.
 TEST(RarHeaderCheckFile, FixturesPass) {
   for (const char* name : {"plain.rar", "dup.rar", "rar4_stored.rar", "solid.cbr"}) {
