@@ -1,6 +1,7 @@
 #include "core/sources/archives/rar_header_check.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -92,46 +93,55 @@ bool main_extra_is_safe(std::string_view extra_area) {
   return true;
 }
 
-// The block chain from `pos` on, as far as the library would follow it: it
-// reads seven bytes of a block before anything else and never steps less
-// than that, and after a first block it cannot read it still reads on from
-// there.
+// The block chain from `pos` on. Past damage the library reads on by rules
+// of its own (it steps at least seven bytes, reads past a block it cannot
+// read, takes fields past a header's end as 0, reads a main header whose
+// checksum is wrong), so where it would stand can no longer be told from
+// outside: a chain is followed only while every header is whole, in bounds
+// and matches its checksum, and any other header refuses the archive. A
+// chain that ends inside an entry's data (a cut-off file) is no such damage:
+// the library stops there too.
 Status check_chain(BlockSource& source, std::uint64_t pos) {
-  constexpr std::uint64_t kFirstRead = 4 + 3;
-  bool first = true;
+  constexpr std::size_t kCrcSize = 4, kMostSizeBytes = 4;
   while (pos < source.size()) {
-    const auto lead = source.at(pos, kFirstRead);
-    if (!lead || lead->size() <= 4) return {};
-    FieldReader size_field(lead->substr(4));
+    const auto lead = source.at(pos, kCrcSize + kMostSizeBytes);
+    if (!lead) return {};
+    if (lead->size() <= kCrcSize) return Err(std::string(kDamaged));
+    const auto stored_crc = static_cast<std::uint32_t>(FieldReader(*lead).fixed(kCrcSize));
+    FieldReader size_field(lead->substr(kCrcSize));
     const std::uint64_t header_size = size_field.vint();
-    if (size_field.failed() || header_size == 0) {
-      if (!first) return {};
-      first = false;
-      pos += kFirstRead;
-      continue;
+    if (size_field.failed() || header_size == 0 || header_size > kMaxRar5Header) {
+      return Err(std::string(kDamaged));
     }
-    first = false;
-    // Past a header size the library cannot use, it reads no further either.
-    if (header_size > kMaxRar5Header) return {};
-    const std::uint64_t header_start = pos + 4 + size_field.pos();
-    const auto header = source.at(header_start, static_cast<std::size_t>(header_size));
-    if (!header || header->size() != header_size) return {};
-    FieldReader fields(*header);
+    const std::uint64_t checked_start = pos + kCrcSize;
+    const std::size_t checked_size = size_field.pos() + static_cast<std::size_t>(header_size);
+    const auto checked = source.at(checked_start, checked_size);
+    if (!checked) return {};
+    if (checked->size() != checked_size ||
+        libdeflate_crc32(0, checked->data(), checked->size()) != stored_crc) {
+      return Err(std::string(kDamaged));
+    }
+    const std::string_view header = checked->substr(size_field.pos());
+    FieldReader fields(header);
     const std::uint64_t type = fields.vint();
     const std::uint64_t flags = fields.vint();
     constexpr std::uint64_t kExtraArea = 0x1, kDataArea = 0x2;
     const std::uint64_t extra_size = (flags & kExtraArea) != 0 ? fields.vint() : 0;
-    // A field past the header's end is 0 to the library, which reads on.
     const std::uint64_t data_size = (flags & kDataArea) != 0 ? fields.vint() : 0;
-    constexpr std::uint64_t kMain = 1, kEnd = 5;
-    if (type == kMain && extra_size != 0 && extra_size <= header_size &&
-        !main_extra_is_safe(header->substr(static_cast<std::size_t>(header_size - extra_size)))) {
+    if (fields.failed() || extra_size > header.size() - fields.pos()) {
       return Err(std::string(kDamaged));
     }
-    if (type == kEnd) return {};
-    const std::uint64_t end = std::max(header_start + header_size, pos + kFirstRead);
-    if (data_size > source.size() || end > source.size() - data_size) return {};
-    pos = end + data_size;
+    constexpr std::uint64_t kMain = 1, kEncryption = 4, kEnd = 5;
+    if (type == kMain &&
+        !main_extra_is_safe(header.substr(header.size() - static_cast<std::size_t>(extra_size)))) {
+      return Err(std::string(kDamaged));
+    }
+    // Headers after an encryption header are encrypted; the library needs a
+    // password for them and reads none without.
+    if (type == kEncryption || type == kEnd) return {};
+    const std::uint64_t data_start = checked_start + checked_size;
+    if (data_size > source.size() - data_start) return {};
+    pos = data_start + data_size;
   }
   return {};
 }

@@ -1,7 +1,8 @@
 // Headers that the Rar library cannot read safely. It crashes on a RAR5 main
 // header whose metadata record names the archive with an empty name, wherever
-// in the block chain such a header stands, so every archive is walked for
-// one before the library opens it.
+// in the block chain such a header stands, and past a damaged RAR5 header it
+// may read on from anywhere; so every archive is walked before the library
+// opens it, and one with either is refused.
 #pragma once
 
 #include <filesystem>
@@ -11,9 +12,11 @@
 
 namespace kv {
 
-// Fails with "Archive header damaged" when a header of the archive at `path`
-// is one the library cannot read safely; a file that cannot be read or holds
-// no Rar mark passes (the library reports those itself).
+// Fails with "Archive header damaged" when a RAR5 header of the archive at
+// `path` is damaged (cut off, out of bounds, its checksum wrong) or is one
+// the library cannot read safely; a file cut off inside an entry's data, one
+// that cannot be read or holds no Rar mark passes (the library reports those
+// itself).
 Status check_rar_headers(const std::filesystem::path& path);
 
 // The same check over an archive's bytes, for tests and fuzzing.

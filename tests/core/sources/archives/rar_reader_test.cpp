@@ -148,11 +148,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "book/img/001.jpg", "Password for encrypted archive not specified"},
         ErrorCase{"Rar4DamagedData", "rar4_damaged.rar", Operation::kRead, "pages/001.jpg",
                   "File CRC error"},
-        // A damaged header is met while reading headers: the read-phase text, alone.
+        // A damaged RAR5 header is found before the library reads it; a
+        // RAR 1.5-4 one is met while reading headers: the read-phase text, alone.
         ErrorCase{"DamagedHeaderList", "header_damaged.rar", Operation::kList, "",
-                  "File header damaged"},
+                  "Rarを読めません: Archive header damaged"},
         ErrorCase{"DamagedHeaderRead", "header_damaged.rar", Operation::kRead, "x",
-                  "File header damaged"},
+                  "Archive header damaged"},
         ErrorCase{"Rar4DamagedHeaderList", "rar4_header_damaged.rar", Operation::kList, "",
                   "File header damaged"},
         ErrorCase{"MissingVolumeRead", "missing_volume/set.part1.rar", Operation::kRead,
