@@ -100,10 +100,12 @@ bool main_extra_is_safe(std::string_view extra_area) {
 // outside: a chain is followed only while every header is whole, in bounds
 // and matches its checksum, and any other header refuses the archive. A
 // chain that ends inside an entry's data (a cut-off file) is no such damage:
-// the library stops there too.
+// the library stops there too. An archive starts with its main header (or
+// the encryption header before it); without one first, the library looks
+// for it past the end of the archive.
 Status check_chain(BlockSource& source, std::uint64_t pos) {
   constexpr std::size_t kCrcSize = 4, kMostSizeBytes = 4;
-  while (pos < source.size()) {
+  for (bool first = true; pos < source.size(); first = false) {
     const auto lead = source.at(pos, kCrcSize + kMostSizeBytes);
     if (!lead) return {};
     if (lead->size() <= kCrcSize) return Err(std::string(kDamaged));
@@ -132,6 +134,7 @@ Status check_chain(BlockSource& source, std::uint64_t pos) {
       return Err(std::string(kDamaged));
     }
     constexpr std::uint64_t kMain = 1, kEncryption = 4, kEnd = 5;
+    if (first && type != kMain && type != kEncryption) return Err(std::string(kDamaged));
     if (type == kMain &&
         !main_extra_is_safe(header.substr(header.size() - static_cast<std::size_t>(extra_size)))) {
       return Err(std::string(kDamaged));

@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                    kRar5Mark + std::string(7, '\0') + main_header() + kEnd, true},
         HeaderCase{"a block the library cannot read, later",
                    kRar5Mark + main_header() + std::string(7, '\0') + main_header(), true},
+        HeaderCase{"a first block other than the main header",
+                   kRar5Mark + block(9, 0, "") + kEnd + main_header(kEmptyName), true},
+        HeaderCase{"an entry first", kRar5Mark + kFile + kEnd, true},
         HeaderCase{"a main header whose checksum is wrong",
                    kRar5Mark + with_crc_broken(main_header()) + kEnd, true},
         HeaderCase{"an entry's header whose checksum is wrong",
@@ -122,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"an extra area larger than the header",
                    kRar5Mark + block(1, 1, vint(40) + vint(0)) + kEnd, true},
         HeaderCase{"a header larger than the library reads",
-                   kRar5Mark + std::string(4, '\0') + vint(std::uint64_t{3} << 20) + "\x01", true},
+                   kRar5Mark + main_header() + std::string(4, '\0') + vint(std::uint64_t{3} << 20) +
+                       "\x01",
+                   true},
         HeaderCase{"cut inside a header", (kRar5Mark + main_header() + kFile).substr(0, 20), true},
         HeaderCase{"cut inside an entry's data",
                    (kRar5Mark + main_header() + kFile)
