@@ -16,6 +16,7 @@
 #include "core/sources/archives/sevenz_reader.h"
 #include "core/sources/archives/zip_reader.h"
 #include "core/sources/book/current_book.h"
+#include "core/sources/book/foreground_reads.h"
 #include "core/sources/book/page_bytes.h"
 
 namespace kv {
@@ -75,6 +76,9 @@ void thumbnail_worker_loop(Job& job) {
   }
 }
 
+// Every read of the sweep lets page reads someone waits for go first.
+void give_way_to_page_reads() { foreground_reads().wait_for_quiet(kSweepQuietAfterPageRead); }
+
 // Pages stored in the book itself, in page order, through what is kept open
 // for the book (a solid archive is decoded once, whatever the order), leaving
 // the page cache to the reader.
@@ -82,6 +86,8 @@ void plain_pass(Job& job, const CurrentArchive& book) {
   for (std::uint64_t index = 0; index < book.pages.size(); ++index) {
     if (!job.current()) return;
     if (book.pages[index].nested || job.cached(index)) continue;
+    give_way_to_page_reads();
+    if (!job.current()) return;
     auto bytes = read_page_bytes_uncached(index);
     if (!bytes) continue;
     if (!send_page_for_thumbnail(job, ThumbJob{index, std::move(*bytes)})) return;
@@ -99,6 +105,7 @@ void group_pass(Job& job, const CurrentArchive& book, const NestedPage& inner,
   if (inner.extracted) {
     for (const GroupPage& page : group) {
       if (!job.current()) return;
+      give_way_to_page_reads();
       auto bytes = read_rar_entry(*inner.extracted, *page.name);
       if (!bytes) return;
       if (!send_page_for_thumbnail(job, ThumbJob{page.index, share_bytes(std::move(*bytes))}))
@@ -107,6 +114,7 @@ void group_pass(Job& job, const CurrentArchive& book, const NestedPage& inner,
     return;
   }
   if (inner.inner_kind != ArchiveKind::kZip && inner.inner_kind != ArchiveKind::kSevenZip) return;
+  give_way_to_page_reads();
   auto archive = read_archive_entry(book.path, book.kind, inner.outer);
   if (!archive) return;
   for (const GroupPage& page : group) {

@@ -10,6 +10,7 @@ namespace kv {
 
 // Page `index` of the current book exactly as stored (never decoded). Fails
 // with "アーカイブが開かれていません", "ページ番号が範囲外です" or the reader's message.
+// A read past the page cache counts as a foreground read (foreground_reads.h).
 Result<SharedBytes> load_page_bytes(std::uint64_t index);
 
 // The same read without the page cache (neither looked up nor filled), for

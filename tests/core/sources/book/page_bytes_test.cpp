@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 #include <utility>
 
+#include "core/sources/book/foreground_reads.h"
 #include "core/sources/book/open_book.h"
 #include "core/sources/book/page_caches.h"
 #include "core/sources/book/page_reads_in_flight.h"
@@ -106,6 +109,28 @@ TEST(PageReadsInFlight, OverlappingReadsOfOnePageShareOneRead) {
   EXPECT_EQ(reads.waiting(), 0u);
   auto after = reads.share(1, 0, own_read);
   EXPECT_EQ(*after.value(), Bytes{9});
+}
+
+// The sweep's wait: at once before any page read, never while one is in
+// progress, and over as soon as the last one ends when no quiet is asked for.
+TEST(ForegroundReads, TheSweepWaitsWhileAPageReadIsInProgress) {
+  ForegroundReads reads;
+  // A day: had the last end started at the clock's origin, this would hang.
+  reads.wait_for_quiet(std::chrono::hours(24));
+  std::atomic<bool> returned{false};
+  std::optional<ForegroundReads::Scope> first(std::in_place, reads);
+  std::optional<ForegroundReads::Scope> second(std::in_place, reads);
+  std::thread sweep([&] {
+    reads.wait_for_quiet(ForegroundReads::Clock::duration::zero());
+    returned = true;
+  });
+  while (reads.waiting() == 0 && !returned) std::this_thread::yield();
+  EXPECT_FALSE(returned);
+  first.reset();
+  second.reset();
+  sweep.join();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(reads.waiting(), 0u);
 }
 
 TEST(NestedArchiveCache, EvictsTheLeastRecentlyUsed) {
