@@ -16,8 +16,8 @@
 #include "core/sources/archives/sevenz_reader.h"
 #include "core/sources/archives/zip_reader.h"
 #include "core/sources/book/current_book.h"
-#include "core/sources/book/foreground_reads.h"
 #include "core/sources/book/page_bytes.h"
+#include "core/sources/book/page_reads_in_flight.h"
 
 namespace kv {
 
@@ -77,7 +77,7 @@ void thumbnail_worker_loop(Job& job) {
 }
 
 // Every read of the sweep lets page reads someone waits for go first.
-void give_way_to_page_reads() { foreground_reads().wait_for_quiet(kSweepQuietAfterPageRead); }
+void give_way_to_page_reads() { page_reads_in_flight().wait_for_quiet(kSweepQuietAfterPageRead); }
 
 // Pages stored in the book itself, in page order, through what is kept open
 // for the book (a solid archive is decoded once, whatever the order), leaving

@@ -14,7 +14,7 @@ unsigned thumbnail_worker_count(unsigned processors);
 
 // The job for the book installed with `generation`: pauses 1.2 s, copies the
 // current book, reads its plain pages, then its inner archives group by group,
-// each read once page reads have let the decoder be (foreground_reads.h), and
+// each read once page reads have let the decoder be (page_reads_in_flight.h), and
 // hands the bytes through a channel of 8 to its own workers. Blocks the
 // calling blocking-pool thread until the workers have ended.
 void thumbnail_generator(std::uint64_t generation);

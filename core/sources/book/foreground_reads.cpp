@@ -37,9 +37,4 @@ std::size_t ForegroundReads::waiting() {
   return waiting_;
 }
 
-ForegroundReads& foreground_reads() {
-  static auto* reads = new ForegroundReads();
-  return *reads;
-}
-
 }  // namespace kv

@@ -47,9 +47,6 @@ class ForegroundReads {
   std::size_t waiting_ = 0;
 };
 
-// Process-wide and never destroyed, like the page caches.
-ForegroundReads& foreground_reads();
-
 // How long the sweep leaves the decoder alone after a page read.
 inline constexpr std::chrono::milliseconds kSweepQuietAfterPageRead{50};
 

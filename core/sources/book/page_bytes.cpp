@@ -6,7 +6,6 @@
 #include "core/sources/archives/zip_reader.h"
 #include "core/sources/book/book_reading_state.h"
 #include "core/sources/book/current_book.h"
-#include "core/sources/book/foreground_reads.h"
 #include "core/sources/book/page_caches.h"
 #include "core/sources/book/page_reads_in_flight.h"
 
@@ -62,7 +61,6 @@ Result<SharedBytes> read_page(const PageSource& source) {
 Result<SharedBytes> load_page_bytes(std::uint64_t index) {
   const std::uint64_t generation = current_book_generation();
   if (SharedBytes cached = page_bytes_cache().find(generation, index)) return cached;
-  const ForegroundReads::Scope foreground(foreground_reads());
   return page_reads_in_flight().share(generation, index, [index]() -> Result<SharedBytes> {
     auto source = copy_current_page(index);
     if (!source) return std::move(source).take_error();

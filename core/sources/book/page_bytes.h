@@ -10,7 +10,7 @@ namespace kv {
 
 // Page `index` of the current book exactly as stored (never decoded). Fails
 // with "アーカイブが開かれていません", "ページ番号が範囲外です" or the reader's message.
-// A read past the page cache counts as a foreground read (foreground_reads.h).
+// A read past the page cache counts as a foreground read (page_reads_in_flight.h).
 Result<SharedBytes> load_page_bytes(std::uint64_t index);
 
 // The same read without the page cache (neither looked up nor filled), for

@@ -9,6 +9,7 @@ namespace kv {
 
 Result<SharedBytes> PageReadsInFlight::share(std::uint64_t generation, std::uint64_t index,
                                              const Read& read) {
+  const ForegroundReads::Scope foreground(foreground_);
   const Key key{generation, index};
   std::promise<Result<SharedBytes>> promise;
   {

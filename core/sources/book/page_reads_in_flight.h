@@ -1,6 +1,7 @@
 // Reads of one page that overlap share one read. A page too large for the
 // page cache is otherwise decoded, and held, once per reader: four readers
-// of one page of a gigabyte would hold four gigabytes.
+// of one page of a gigabyte would hold four gigabytes. Every read through
+// here is one someone waits for, which the thumbnail sweep lets go first.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
+#include "core/sources/book/foreground_reads.h"
 
 namespace kv {
 
@@ -27,12 +29,17 @@ class PageReadsInFlight {
   // For tests: callers waiting now for another caller's read.
   std::size_t waiting();
 
+  // Returns once no read is in progress here and the last one ended `quiet`
+  // or longer ago.
+  void wait_for_quiet(ForegroundReads::Clock::duration quiet) { foreground_.wait_for_quiet(quiet); }
+
  private:
   using Key = std::pair<std::uint64_t, std::uint64_t>;
 
   std::mutex mutex_;  // guards the two below
   std::map<Key, std::shared_future<Result<SharedBytes>>> reads_;
   std::size_t waiting_ = 0;
+  ForegroundReads foreground_;
 };
 
 // Process-wide and never destroyed, like the page caches.
