@@ -242,6 +242,16 @@ describe('the PDF document', () => {
     expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
   });
 
+  it('hands a page over as its canvas once drawn, then as JPEG', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [[300, 600]];
+    await pdf.load([1]);
+    const drawn = [];
+    const blob = await pdf.pageBlob(0, (canvas) => drawn.push([canvas.width, canvas.height]));
+    expect(drawn).toEqual([[600, 1200]]);
+    expect(blob).toMatchObject({ width: 600, height: 1200, type: 'image/jpeg' });
+  });
+
   it('fits a thumbnail into the box it is asked for', async () => {
     const pdf = createPdfDocument();
     next.sizes = [[600, 1200]];

@@ -142,7 +142,7 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
 
   // Runs up to the page's render call without waiting when readyPage has
   // fetched the page, so the worker starts on it before the caller goes on.
-  async function render(index, scaleOf, quality) {
+  async function render(index, scaleOf, quality, drawn = () => {}) {
     requireDocument();
     const page = readyPages.get(index) ?? (await pdfDocument.getPage(index + 1));
     const viewport = page.getViewport({ scale: scaleOf(page.getViewport({ scale: 1 })) });
@@ -151,6 +151,7 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
     canvas.height = Math.max(1, Math.round(viewport.height));
     await page.render({ canvas, canvasContext: canvas.getContext('2d'), viewport }).promise;
     markStep('pdf-page-drawn');
+    drawn(canvas);
     const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
     if (!blob) throw new CoreError('PDFページの画像化に失敗しました');
     return blob;
@@ -164,8 +165,9 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
     load,
     // Fetches page `index` of the loaded document ahead of its drawing.
     readyPage,
-    // Page `index` drawn at the size it is shown, as JPEG.
-    pageBlob: (index) => render(index, pageScale, PAGE_JPEG_QUALITY),
+    // Page `index` drawn at the size it is shown, as JPEG; `drawn` gets
+    // the canvas as soon as the page is drawn on it.
+    pageBlob: (index, drawn = undefined) => render(index, pageScale, PAGE_JPEG_QUALITY, drawn),
     // Page `index` fitted into `box` {width, height}, as JPEG.
     thumbnailBlob: (index, box = THUMBNAIL_BOX) =>
       render(index, scaleIntoBox(box), THUMBNAIL_JPEG_QUALITY),
