@@ -153,6 +153,13 @@ async function startScreenAndOpening(session) {
   await testApi('event', { type: 'drop', paths: [book('book.pdf')], position: { x: 1, y: 1 } });
   await waitForCounter(page, '1 / 3');
   assertColour(await pixelAt(page, 500, 434), pageColour(3, 0), 'PDF page 1', 12);
+  // It may go up as the canvas it is drawn on; its cached JPEG takes over.
+  await page.waitForFunction(() => {
+    const shown = document.getElementById('page');
+    return shown.tagName === 'IMG' && shown.src.startsWith('blob:') && shown.complete;
+  });
+  assert.equal(await page.locator('#page').count(), 1);
+  assertColour(await pixelAt(page, 500, 434), pageColour(3, 0), 'PDF page 1 as its image', 12);
   await waitForTitle(testApi, 'Korvelanth - book.pdf');
   await s.close();
 }

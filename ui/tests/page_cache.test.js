@@ -12,9 +12,9 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
   let nextUrl = 0;
   let timer = null;
   const source = {
-    pageBlob(index) {
+    pageBlob(index, drawn) {
       return new Promise((resolve, reject) => {
-        requests.push({ index, resolve: () => resolve({ size: pageSize, index }), reject });
+        requests.push({ index, drawn, resolve: () => resolve({ size: pageSize, index }), reject });
       });
     },
     pageDims(index) {
@@ -276,5 +276,25 @@ describe('getPageDims', () => {
     h.cache.clearPageCaches();
     await h.cache.getPageDims(1);
     expect(h.dimsRequests).toEqual([1, 1]);
+  });
+});
+
+describe('pageDrawn', () => {
+  it('tells of a page drawn for a request, with the book the request was made for', async () => {
+    const h = harness();
+    const heard = [];
+    h.bus.on('pageDrawn', (told) => heard.push(told));
+    const first = h.cache.getPageUrl(2);
+    h.requests[0].drawn('canvas 2');
+    h.cache.clearPageCaches();
+    h.state.openGeneration = 2;
+    const next = h.cache.getPageUrl(2);
+    h.requests[1].drawn('canvas 2 of the next book');
+    expect(heard).toEqual([
+      { index: 2, generation: 1, canvas: 'canvas 2' },
+      { index: 2, generation: 2, canvas: 'canvas 2 of the next book' },
+    ]);
+    await h.settle();
+    await Promise.all([first, next]);
   });
 });

@@ -4,10 +4,12 @@ import { createPdfDocument, WORKER_START_FAILED } from '../src/services/pdf_docu
 // pdf.js stand-in: the next document loaded has pages of `next.sizes` at
 // scale 1 (none: it fails to load); `tasks` lists the loading tasks made,
 // each with the worker it was given; `workers` the pdf.js workers made, each
-// on the port it was given.
+// on the port it was given; `rendered` the numbers of the pages whose
+// drawing was asked for, in order.
 const tasks = [];
 const workers = [];
-const next = { sizes: null, workerFails: false };
+const rendered = [];
+const next = { sizes: null, workerFails: false, workerSilent: false };
 vi.mock('pdfjs-dist/build/pdf.min.mjs', () => ({
   GlobalWorkerOptions: {},
   PDFWorker: class {
@@ -29,7 +31,10 @@ vi.mock('pdfjs-dist/build/pdf.min.mjs', () => ({
                 width: sizes[number - 1][0] * scale,
                 height: sizes[number - 1][1] * scale,
               }),
-              render: () => ({ promise: Promise.resolve() }),
+              render: () => {
+                rendered.push(number);
+                return { promise: Promise.resolve() };
+              },
             }),
           }),
       destroy: vi.fn(() => Promise.resolve()),
@@ -40,7 +45,8 @@ vi.mock('pdfjs-dist/build/pdf.min.mjs', () => ({
   },
 }));
 // The module workers started: each speaks once its module has run, or
-// reports an error when `next.workerFails`.
+// reports an error when `next.workerFails`; one started while
+// `next.workerSilent` speaks when its `speak()` is called.
 const modules = [];
 class ModuleWorker extends EventTarget {
   constructor(url, options) {
@@ -48,7 +54,8 @@ class ModuleWorker extends EventTarget {
     Object.assign(this, { url, options, terminate: vi.fn() });
     modules.push(this);
     const fails = next.workerFails;
-    setTimeout(() => this.dispatchEvent(new Event(fails ? 'error' : 'message')));
+    this.speak = () => this.dispatchEvent(new Event(fails ? 'error' : 'message'));
+    if (!next.workerSilent) setTimeout(this.speak);
   }
 }
 
@@ -56,6 +63,8 @@ class ModuleWorker extends EventTarget {
 beforeEach(() => {
   next.sizes = null;
   next.workerFails = false;
+  next.workerSilent = false;
+  rendered.length = 0;
   tasks.length = 0;
   workers.length = 0;
   modules.length = 0;
@@ -151,16 +160,21 @@ describe('the PDF document', () => {
     expect(modules[2].terminate).not.toHaveBeenCalled();
   });
 
+  // The document goes to the worker once the bytes are read, so a worker
+  // that fails to start takes a loading task with it; bytes that cannot be
+  // read make none.
   it.each([
-    ['a worker that cannot start', () => (next.workerFails = true) && [1], WORKER_START_FAILED],
-    ['bytes that cannot be read', () => Promise.reject(new Error('読めません')), '読めません'],
-  ])('keeps the previous document and ends the new worker: %s', async (_, bytesOf, message) => {
+    ['a worker that cannot start', () => (next.workerFails = true) && [1], WORKER_START_FAILED, 1],
+    ['bytes that cannot be read', () => Promise.reject(new Error('読めません')), '読めません', 0],
+  ])('keeps the previous document and ends the new worker: %s', async (_, bytesOf, message, given) => {
     const pdf = createPdfDocument();
     next.sizes = [[300, 600]];
     await pdf.load([1]);
     await expect(pdf.load(bytesOf())).rejects.toThrow(message);
     await vi.waitFor(() => expect(modules[1].terminate).toHaveBeenCalled());
-    expect(tasks).toHaveLength(1);
+    expect(tasks).toHaveLength(1 + given);
+    for (const task of tasks.slice(1)) expect(task.destroy).toHaveBeenCalled();
+    expect(tasks[0].destroy).not.toHaveBeenCalled();
     expect(modules[0].terminate).not.toHaveBeenCalled();
     expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
 
@@ -169,7 +183,44 @@ describe('the PDF document', () => {
     next.sizes = [[10, 10]];
     await pdf.load([1]);
     expect(modules).toHaveLength(3);
-    expect(tasks[1].worker.port).toBe(modules[2]);
+    expect(tasks.at(-1).worker.port).toBe(modules[2]);
+  });
+
+  it('hands the document to its worker before the worker has started', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [[300, 600]];
+    next.workerSilent = true;
+    let loaded = false;
+    const loading = pdf.load([1]).then(() => (loaded = true));
+    await vi.waitFor(() => expect(tasks).toHaveLength(1));
+    expect(tasks[0].worker.port).toBe(modules[0]);
+    expect(loaded).toBe(false);
+    modules[0].speak();
+    await loading;
+    expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
+  });
+
+  it('asks for the drawing of a page fetched ahead at once, for the loaded document only', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [
+      [300, 600],
+      [300, 600],
+    ];
+    await pdf.load([1]);
+    await pdf.readyPage(1);
+    const ahead = pdf.pageBlob(1);
+    expect(rendered).toEqual([2]);
+    const other = pdf.pageBlob(0);
+    expect(rendered).toEqual([2]);
+    await Promise.all([ahead, other]);
+    expect(rendered).toEqual([2, 1]);
+
+    // The next document's page 2 is fetched anew.
+    await pdf.load([1]);
+    const anew = pdf.pageBlob(1);
+    expect(rendered).toEqual([2, 1]);
+    await anew;
+    expect(rendered).toEqual([2, 1, 2]);
   });
 
   it.each([
@@ -189,6 +240,16 @@ describe('the PDF document', () => {
     expect(await pdf.pageBlob(0)).toMatchObject({ width: size[0], height: size[1], quality: 0.92 });
     expect(asked).toEqual([{ w: 600, h: 1200 }]);
     expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
+  });
+
+  it('hands a page over as its canvas once drawn, then as JPEG', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [[300, 600]];
+    await pdf.load([1]);
+    const drawn = [];
+    const blob = await pdf.pageBlob(0, (canvas) => drawn.push([canvas.width, canvas.height]));
+    expect(drawn).toEqual([[600, 1200]]);
+    expect(blob).toMatchObject({ width: 600, height: 1200, type: 'image/jpeg' });
   });
 
   it('fits a thumbnail into the box it is asked for', async () => {

@@ -7,10 +7,13 @@
 // that is loaded already (the one decoded ahead when there is one), never by
 // loading another source into the element on screen; pages not decoded ahead
 // are fetched and loaded one at a time, the newest asked for next, so that
-// the page a held key stops on waits behind one load at most.
+// the page a held key stops on waits behind one load at most. A single PDF
+// page that is not ready goes up as the canvas it is drawn on, which its
+// image replaces once decoded.
 //
 // Hears: bookOpened, pageChanged (image and PDF books: shows the page; a text
-// book hides it), the window's resize and the mouse for the pan drag.
+// book hides it), pageDrawn, the window's resize and the mouse for the pan
+// drag.
 // Dispatches: pageShown, viewChanged, displayModeChanged, panDragStarted,
 // panDragEnded. Actions: openFileDialog (the hint's button). Does the actions
 // toggleSpread, toggleBind, setFitMode, rotate, zoomAt, zoomBy, resetZoom and
@@ -70,6 +73,8 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   let dragFrame = false;
   // Pages that are not decoded ahead are fetched and loaded one at a time.
   const loadSlot = createNewestOnly(showPage);
+  // The show whose page is being fetched.
+  let awaited = null;
 
   const viewerBox = () => ({ width: viewer.clientWidth, height: viewer.clientHeight });
   const display = () => ({ width: displayWidth, height: displayHeight });
@@ -188,33 +193,62 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     page = image;
   }
 
+  function putUp({ index, generation, show }, element, width, height) {
+    displayedShow = show;
+    displayImage(element);
+    markStep('page-shown');
+    page.classList.add('loaded');
+    natural = { w: width, h: height };
+    if (isCurrent(index, generation)) {
+      state.pagesShown = 1;
+      afterShown();
+    } else {
+      layoutView();
+    }
+  }
+
+  // A PDF page that a show waits for goes up as soon as it is drawn, ahead
+  // of the JPEG made of it, whose image takes the drawing's place once
+  // decoded.
+  function onPageDrawn({ index, generation, canvas }) {
+    const job = awaited;
+    if (!job || job.index !== index || job.generation !== generation) return;
+    if (job.show <= displayedShow || !isCurrent(index, generation)) return;
+    putUp(job, canvas, canvas.width, canvas.height);
+  }
+
   // Fetches and loads one show's page and puts it up, unless a later show
   // has already put up its own.
-  async function showPage({ index, generation, show, inBurst }) {
+  async function showPage(job) {
+    const { index, generation, show, inBurst } = job;
     const superseded = () => state.openGeneration !== generation || show <= displayedShow;
     if (superseded()) return;
+    awaited = job;
     try {
       const url = await cache.getPageUrl(index);
-      if (superseded()) return;
-      const image = await pageImage(index, url, inBurst);
+      const drawing =
+        state.openGeneration === generation && displayedShow === show && page.tagName === 'CANVAS'
+          ? page
+          : null;
+      if (!drawing && superseded()) return;
+      const image = await pageImage(index, url, inBurst || drawing !== null);
+      if (drawing) {
+        if (page === drawing && image.naturalWidth) {
+          displayImage(image);
+          page.classList.add('loaded');
+        }
+        return;
+      }
       if (superseded()) return;
       if (!image.naturalWidth || !image.naturalHeight) {
         if (isCurrent(index, generation)) console.error('画像寸法を取得できませんでした:', index);
         return;
       }
-      displayedShow = show;
-      displayImage(image);
-      markStep('page-shown');
-      page.classList.add('loaded');
-      natural = { w: image.naturalWidth, h: image.naturalHeight };
-      if (isCurrent(index, generation)) {
-        state.pagesShown = 1;
-        afterShown();
-      } else {
-        layoutView();
-      }
+      putUp(job, image, image.naturalWidth, image.naturalHeight);
     } catch (error) {
       console.error('ページ取得失敗:', error);
+    } finally {
+      if (awaited === job) awaited = null;
     }
   }
 
@@ -435,6 +469,7 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
 
   bus.on('bookOpened', onBookOpened);
   bus.on('pageChanged', () => showCurrentView());
+  bus.on('pageDrawn', onPageDrawn);
   elements.openBtn.addEventListener('click', () => actions.openFileDialog());
   window.addEventListener('resize', () => {
     if (state.bookKind !== 'text') layoutView();

@@ -76,7 +76,10 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
   }
 
   // The file is read, pdf.js and its worker start and the history is looked
-  // up all at once; the document loads once the first three are there.
+  // up all at once; the document loads once the first three are there. The
+  // first page is fetched from the document before the book is installed, so
+  // that its drawing reaches the worker before the rest of the program hears
+  // of the book and keeps the page's thread busy.
   const openPdfBook = (path, reset) =>
     attempt(async () => {
       markStep('pdf-open');
@@ -85,6 +88,7 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
       const count = await pdf.load(api.readFileBytes(path));
       markStep('pdf-loaded');
       const index = history ? clampedPage((await history).positions, path, count) : 0;
+      await pdf.readyPage(index).catch(() => {});
       installBook('pdf', path, { count, index });
     });
 

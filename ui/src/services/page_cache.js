@@ -8,7 +8,9 @@
 //
 // Collaborators come in so the logic runs without a DOM:
 //   state            the shared state
-//   source           {pageBlob(index), pageDims(index)} of the open book
+//   source           {pageBlob(index, drawn), pageDims(index)} of the open
+//                    book; a PDF page's pageBlob calls drawn(canvas) once the
+//                    page is drawn, before its JPEG is made
 //   urls             {createObjectURL(blob), revokeObjectURL(url)}
 //   decode(url)      resolves to a decoded image element
 //   bus              the event bus, told of every change of the bytes held
@@ -16,7 +18,8 @@
 //
 // Hears: panelOpened, panelClosed ('grid': the grid covers the page, so its
 // thumbnails go first and the neighbour prefetch waits until it closes).
-// Dispatches: cacheUsageChanged. Does the action setCacheBudget.
+// Dispatches: cacheUsageChanged, pageDrawn (a PDF page asked for is drawn:
+// {index, generation, canvas}). Does the action setCacheBudget.
 
 export const PREFETCH_DELAY_MS = 180;
 export const DECODED_PAGES = 3;
@@ -72,7 +75,9 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
   }
 
   function request(index) {
-    const pending = source.pageBlob(index).then((blob) => ({
+    const generation = state.openGeneration;
+    const drawn = (canvas) => bus.dispatch('pageDrawn', { index, generation, canvas });
+    const pending = source.pageBlob(index, drawn).then((blob) => ({
       url: urls.createObjectURL(blob),
       size: blob.size,
     }));

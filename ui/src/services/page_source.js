@@ -13,8 +13,9 @@ export function createPageSource({ state, pdf }) {
   return {
     // Without a media type: the web view recognises the format from the
     // bytes. A Blob made of a Blob refers to its bytes; nothing is copied.
-    async pageBlob(index) {
-      if (isPdf()) return pdf.pageBlob(index);
+    // A PDF page is handed to `drawn` as its canvas once drawn.
+    async pageBlob(index, drawn = undefined) {
+      if (isPdf()) return pdf.pageBlob(index, drawn);
       return new Blob([await api.getPage(index)]);
     },
     async pageDims(index) {

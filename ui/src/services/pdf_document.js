@@ -38,16 +38,17 @@ export function loadPdfjs() {
 
 export const WORKER_START_FAILED = 'PDFの処理を始められませんでした';
 
-// A module worker running pdf.js's worker module, resolved once it has
-// spoken: pdf.js's worker says "ready" as soon as its module has run. It is
-// started beside pdf.js's main module rather than after it, since fetching
-// and compiling it is the longer of the two.
+// A module worker running pdf.js's worker module, {port, spoke}: `spoke`
+// resolves once it has spoken (pdf.js's worker says "ready" as soon as its
+// module has run) and rejects if it cannot start. It is started beside
+// pdf.js's main module rather than after it, since fetching and compiling it
+// is the longer of the two; what is posted to it meanwhile waits for it.
 function startWorker() {
-  return new Promise((resolve, reject) => {
-    const worker = new Worker(WORKER_MODULE, { type: 'module' });
+  const port = new Worker(WORKER_MODULE, { type: 'module' });
+  const spoke = new Promise((resolve, reject) => {
     const heard = new AbortController();
     const listen = (type, settle) =>
-      worker.addEventListener(
+      port.addEventListener(
         type,
         () => {
           heard.abort();
@@ -57,13 +58,15 @@ function startWorker() {
       );
     listen('message', () => {
       markStep('pdf-worker-ready');
-      resolve(worker);
+      resolve();
     });
     listen('error', () => {
-      worker.terminate();
+      port.terminate();
       reject(new CoreError(WORKER_START_FAILED));
     });
   });
+  spoke.catch(() => {});
+  return { port, spoke };
 }
 
 // The scale that fits a page of width × height at scale 1 into the box.
@@ -78,6 +81,9 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
   let pdfDocument = null;
   // The worker of the loaded document, {pdfWorker, port}.
   let worker = null;
+  // Pages of the loaded document fetched by readyPage, by index: a drawing
+  // of one of them asks the worker for its contents at once.
+  let readyPages = new Map();
 
   function requireDocument() {
     if (!pdfDocument) throw new CoreError('PDFが開かれていません');
@@ -90,15 +96,16 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
 
   // Replaces the loaded document with the one in `bytes` (or what the
   // promise `bytes` gives) on a worker of its own, which replaces the
-  // previous document's; resolves to its page count. A document that fails
-  // to load leaves the previous one and its worker.
+  // previous document's; resolves to its page count. The document is handed
+  // to the worker as soon as pdf.js and the bytes are there, before the
+  // worker has started. A document that fails to load leaves the previous
+  // one and its worker.
   async function load(bytes) {
-    const started = startWorker();
-    const [pdfjs, data] = await Promise.all([loadPdfjs(), bytes, started]).catch((error) => {
-      started.then((port) => port.terminate(), () => {});
+    const { port, spoke } = startWorker();
+    const [pdfjs, data] = await Promise.all([loadPdfjs(), bytes]).catch((error) => {
+      port.terminate();
       throw error;
     });
-    const port = await started;
     const next = { pdfWorker: new pdfjs.PDFWorker({ port }), port };
     const nextTask = pdfjs.getDocument({
       data: new Uint8Array(data),
@@ -111,7 +118,7 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
     });
     let loaded;
     try {
-      loaded = await nextTask.promise;
+      [loaded] = await Promise.all([nextTask.promise, spoke]);
     } catch (error) {
       await nextTask.destroy().catch(() => {});
       endWorker(next);
@@ -122,18 +129,29 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
     task = nextTask;
     worker = next;
     pdfDocument = loaded;
+    readyPages = new Map();
     return loaded.numPages;
   }
 
-  async function render(index, scaleOf, quality) {
+  async function readyPage(index) {
     requireDocument();
-    const page = await pdfDocument.getPage(index + 1);
+    const loading = pdfDocument;
+    const page = await loading.getPage(index + 1);
+    if (pdfDocument === loading) readyPages.set(index, page);
+  }
+
+  // Runs up to the page's render call without waiting when readyPage has
+  // fetched the page, so the worker starts on it before the caller goes on.
+  async function render(index, scaleOf, quality, drawn = () => {}) {
+    requireDocument();
+    const page = readyPages.get(index) ?? (await pdfDocument.getPage(index + 1));
     const viewport = page.getViewport({ scale: scaleOf(page.getViewport({ scale: 1 })) });
     const canvas = document.createElement('canvas');
     canvas.width = Math.max(1, Math.round(viewport.width));
     canvas.height = Math.max(1, Math.round(viewport.height));
     await page.render({ canvas, canvasContext: canvas.getContext('2d'), viewport }).promise;
     markStep('pdf-page-drawn');
+    drawn(canvas);
     const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', quality));
     if (!blob) throw new CoreError('PDFページの画像化に失敗しました');
     return blob;
@@ -145,8 +163,11 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
 
   return {
     load,
-    // Page `index` drawn at the size it is shown, as JPEG.
-    pageBlob: (index) => render(index, pageScale, PAGE_JPEG_QUALITY),
+    // Fetches page `index` of the loaded document ahead of its drawing.
+    readyPage,
+    // Page `index` drawn at the size it is shown, as JPEG; `drawn` gets
+    // the canvas as soon as the page is drawn on it.
+    pageBlob: (index, drawn = undefined) => render(index, pageScale, PAGE_JPEG_QUALITY, drawn),
     // Page `index` fitted into `box` {width, height}, as JPEG.
     thumbnailBlob: (index, box = THUMBNAIL_BOX) =>
       render(index, scaleIntoBox(box), THUMBNAIL_JPEG_QUALITY),

@@ -17,6 +17,8 @@
 //                                           click it makes is not a page turn
 //   endBehaviorChanged {mode}               opener
 //   cacheUsageChanged {bytes, budget}       page cache
+//   pageDrawn {index, generation, canvas}   page cache: a PDF page it asked for is
+//                                           drawn, its JPEG still to be made
 //   thumbProgressChanged {running, completed, total}
 //                                           thumbnail progress (total 0: not known yet)
 //   panelOpened {panel} / panelClosed {panel}
@@ -40,6 +42,7 @@ export const EVENT_NAMES = Object.freeze([
   'panDragEnded',
   'endBehaviorChanged',
   'cacheUsageChanged',
+  'pageDrawn',
   'thumbProgressChanged',
   'panelOpened',
   'panelClosed',
