@@ -95,6 +95,9 @@ async function startScreenAndOpening(session) {
   await waitUntil(() => [1, 2, 3].every((index) => pages().includes(index)), 'the prefetch');
   await requestsReported(page);
   assert.deepEqual([...pages()].sort((a, b) => a - b), [0, 1, 2, 3]);
+  // Page 2, decoded ahead, was drawn once through the primer and taken off.
+  await page.waitForFunction(() => window.__korvelanthTest.pageCache().decoded.includes(1));
+  assert.equal(await page.$eval('#page-primer', (primer) => primer.childElementCount), 0);
 
   // A failed open says why and leaves the book on screen.
   await testApi('event', { type: 'drop', paths: [book('broken.cbz')], position: { x: 1, y: 1 } });

@@ -9,6 +9,7 @@ import { createFolderTree } from './components/folder_tree.js';
 import { createInput } from './components/input.js';
 import { createMenus } from './components/menus.js';
 import { createNavigator } from './components/navigator.js';
+import { createPagePrimer } from './components/page_primer.js';
 import { createPageView } from './components/page_view.js';
 import { createProgressPill } from './components/progress_pill.js';
 import { createResumeDialog } from './components/resume_dialog.js';
@@ -32,6 +33,7 @@ import { state } from './state/store.js';
 const ELEMENT_IDS = [
   'viewer',
   'page',
+  'page-primer',
   'spread',
   'page-left',
   'page-right',
@@ -132,11 +134,12 @@ export function start() {
       ),
   });
   const source = createPageSource({ state, pdf });
+  const primer = createPagePrimer({ state, elements, bus });
   const cache = createPageCache({
     state,
     source,
     urls: URL,
-    decode: decodeImage,
+    decode: (url) => decodeImage(url).then(primer.prime),
     bus,
     timers: { setTimeout: (f, ms) => setTimeout(f, ms), clearTimeout: (t) => clearTimeout(t) },
   });

@@ -4,7 +4,14 @@ import { createEventBus } from '../src/state/events.js';
 
 // A page source whose requests the test settles by hand, and a URL store that
 // remembers which URLs are alive.
-function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize = 100 } = {}) {
+// With `holdDecodes`, each decode waits in `decodes` until the test settles it.
+function harness({
+  pageCount = 10,
+  budget = 1000,
+  spreadMode = false,
+  pageSize = 100,
+  holdDecodes = false,
+} = {}) {
   const state = { pageCount, pageIndex: 0, openGeneration: 1, spreadMode, cacheBudget: budget };
   const requests = [];
   const dimsRequests = [];
@@ -31,6 +38,7 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
     revokeObjectURL: (url) => live.delete(url),
   };
   const decoded = [];
+  const decodes = [];
   const usage = [];
   const bus = createEventBus();
   bus.on('cacheUsageChanged', (told) => usage.push(told));
@@ -40,6 +48,7 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
     urls,
     decode: async (url) => {
       decoded.push(url);
+      if (holdDecodes) await new Promise((resolve) => decodes.push(resolve));
       return { url };
     },
     bus,
@@ -62,7 +71,7 @@ function harness({ pageCount = 10, budget = 1000, spreadMode = false, pageSize =
     timer = null;
     f();
   };
-  return { state, cache, bus, requests, dimsRequests, live, settle, fire, decoded, usage };
+  return { state, cache, bus, requests, dimsRequests, live, settle, fire, decoded, decodes, usage };
 }
 
 // Settles the prefetch's requests one at a time, as they come, and tells the
@@ -264,6 +273,27 @@ describe('decoded pages', () => {
       await drainPrefetch(h);
     }
     expect(h.cache.decodedPageIndices()).toEqual([2, 3, 4]);
+  });
+
+  it('leaves a page to its decode still running, but not to one of another book', async () => {
+    const h = harness({ holdDecodes: true });
+    const prefetch = async () => {
+      h.cache.prefetchAround();
+      h.fire();
+      await drainPrefetch(h);
+    };
+    await prefetch();
+    await prefetch();
+    expect(h.decoded).toHaveLength(1);
+    h.state.openGeneration += 1;
+    h.cache.clearPageCaches();
+    await prefetch();
+    expect(h.decoded).toHaveLength(2);
+    for (const settle of h.decodes.splice(0)) settle();
+    await h.settle();
+    expect(h.cache.decodedImage(1)).toEqual({ url: h.decoded[1] });
+    await prefetch();
+    expect(h.decoded).toHaveLength(2);
   });
 });
 

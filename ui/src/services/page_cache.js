@@ -12,7 +12,7 @@
 //                    book; a PDF page's pageBlob calls drawn(canvas) once the
 //                    page is drawn, before its JPEG is made
 //   urls             {createObjectURL(blob), revokeObjectURL(url)}
-//   decode(url)      resolves to a decoded image element
+//   decode(url)      resolves to a decoded image element, ready to be shown
 //   bus              the event bus, told of every change of the bytes held
 //   timers           {setTimeout, clearTimeout}
 //
@@ -32,6 +32,8 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
   const pendingPages = new Map();
   const pageDimsCache = new Map();
   const decodedPages = new Map();
+  // index → the book generation of a decode ahead still running for it.
+  const decodingPages = new Map();
   let cacheBytes = 0;
   let prefetchTimer = null;
   // Each prefetch run has its number; a run stops before its next request
@@ -121,9 +123,13 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
     return dims;
   }
 
+  // A decode may take some frames (the page is drawn once before it is
+  // ready): a prefetch run meanwhile leaves the page to the decode running.
   async function decodeAhead(index) {
-    if (!inRange(index) || decodedPages.has(index)) return;
     const generation = state.openGeneration;
+    const running = decodingPages.get(index) === generation;
+    if (!inRange(index) || decodedPages.has(index) || running) return;
+    decodingPages.set(index, generation);
     try {
       const url = await getPageUrl(index);
       if (state.openGeneration !== generation) return;
@@ -135,6 +141,8 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
       }
     } catch {
       // A page that cannot be decoded ahead is simply decoded when shown.
+    } finally {
+      if (decodingPages.get(index) === generation) decodingPages.delete(index);
     }
   }
 
@@ -184,6 +192,7 @@ export function createPageCache({ state, source, urls, decode, bus, timers }) {
     pageImageCache.clear();
     cacheBytes = 0;
     decodedPages.clear();
+    decodingPages.clear();
     pendingPages.clear();
     pageDimsCache.clear();
     usageChanged();
