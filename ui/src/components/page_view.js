@@ -75,6 +75,14 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   const loadSlot = createNewestOnly(showPage);
   // The show whose page is being fetched.
   let awaited = null;
+  // Settles once another book is opened, so that a page of a book no longer
+  // open, still on its way, never holds the load slot from the next book's.
+  let leaveBook = () => {};
+  let bookLeft = new Promise((resolve) => {
+    leaveBook = resolve;
+  });
+  const LEFT = Symbol('book left');
+  const unlessBookLeft = (work) => Promise.race([work, bookLeft.then(() => LEFT)]);
 
   const viewerBox = () => ({ width: viewer.clientWidth, height: viewer.clientHeight });
   const display = () => ({ width: displayWidth, height: displayHeight });
@@ -225,13 +233,15 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     if (superseded()) return;
     awaited = job;
     try {
-      const url = await cache.getPageUrl(index);
+      const url = await unlessBookLeft(cache.getPageUrl(index));
+      if (url === LEFT) return;
       const drawing =
         state.openGeneration === generation && displayedShow === show && page.tagName === 'CANVAS'
           ? page
           : null;
       if (!drawing && superseded()) return;
-      const image = await pageImage(index, url, inBurst || drawing !== null);
+      const image = await unlessBookLeft(pageImage(index, url, inBurst || drawing !== null));
+      if (image === LEFT) return;
       if (drawing) {
         if (page === drawing && image.naturalWidth) {
           displayImage(image);
@@ -458,6 +468,10 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   }
 
   function onBookOpened({ kind }) {
+    leaveBook();
+    bookLeft = new Promise((resolve) => {
+      leaveBook = resolve;
+    });
     hint.classList.add('hidden');
     if (kind !== 'text') {
       showCurrentView();
