@@ -97,7 +97,7 @@ describe('the PDF document', () => {
       [300, 600],
       [120, 240],
     ];
-    expect(await pdf.load([1])).toBe(2);
+    expect(await pdf.load(() => [1])).toBe(2);
     expect(await pdf.pageBlob(1)).toEqual({ width: 240, height: 480, type: 'image/jpeg', quality: 0.92 });
     expect(await pdf.pageDims(1)).toEqual({ w: 240, h: 480, animated: false });
   });
@@ -110,7 +110,7 @@ describe('the PDF document', () => {
   ])('thumbnails fit into 360 × 360 at quality 0.8: %s', async (_, page, size) => {
     const pdf = createPdfDocument();
     next.sizes = [page];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     expect(await pdf.thumbnailBlob(0)).toEqual({
       width: size[0],
       height: size[1],
@@ -122,16 +122,16 @@ describe('the PDF document', () => {
   it('keeps the previous document when another fails to load, and ends it once replaced', async () => {
     const pdf = createPdfDocument();
     next.sizes = [[300, 600]];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     next.sizes = null;
-    await expect(pdf.load([1])).rejects.toThrow('Invalid PDF structure.');
+    await expect(pdf.load(() => [1])).rejects.toThrow('Invalid PDF structure.');
     expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
     expect(tasks[0].destroy).not.toHaveBeenCalled();
     next.sizes = [
       [10, 10],
       [50, 100],
     ];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     expect(tasks[0].destroy).toHaveBeenCalledTimes(1);
     expect(await pdf.pageDims(1)).toEqual({ w: 100, h: 200, animated: false });
   });
@@ -139,7 +139,7 @@ describe('the PDF document', () => {
   it('gives each document a module worker of its own, ended once another document replaces it', async () => {
     const pdf = createPdfDocument();
     next.sizes = [[300, 600]];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     expect(modules).toHaveLength(1);
     expect(modules[0].options).toEqual({ type: 'module' });
     expect(workers.map((worker) => worker.port)).toEqual([modules[0]]);
@@ -147,13 +147,13 @@ describe('the PDF document', () => {
 
     // A document that fails to load ends its own worker only.
     next.sizes = null;
-    await expect(pdf.load([1])).rejects.toThrow('Invalid PDF structure.');
+    await expect(pdf.load(() => [1])).rejects.toThrow('Invalid PDF structure.');
     expect(modules[1].terminate).toHaveBeenCalled();
     expect(workers[1].destroy).toHaveBeenCalled();
     expect(modules[0].terminate).not.toHaveBeenCalled();
 
     next.sizes = [[10, 10]];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     expect(tasks[2].worker.port).toBe(modules[2]);
     expect(modules[0].terminate).toHaveBeenCalled();
     expect(workers[0].destroy).toHaveBeenCalled();
@@ -164,13 +164,14 @@ describe('the PDF document', () => {
   // that fails to start takes a loading task with it; bytes that cannot be
   // read make none.
   it.each([
-    ['a worker that cannot start', () => (next.workerFails = true) && [1], WORKER_START_FAILED, 1],
-    ['bytes that cannot be read', () => Promise.reject(new Error('読めません')), '読めません', 0],
-  ])('keeps the previous document and ends the new worker: %s', async (_, bytesOf, message, given) => {
+    ['a worker that cannot start', () => (next.workerFails = true), () => [1], WORKER_START_FAILED, 1],
+    ['bytes that cannot be read', () => {}, () => Promise.reject(new Error('読めません')), '読めません', 0],
+  ])('keeps the previous document and ends the new worker: %s', async (_, arrange, readBytes, message, given) => {
     const pdf = createPdfDocument();
     next.sizes = [[300, 600]];
-    await pdf.load([1]);
-    await expect(pdf.load(bytesOf())).rejects.toThrow(message);
+    await pdf.load(() => [1]);
+    arrange();
+    await expect(pdf.load(readBytes)).rejects.toThrow(message);
     await vi.waitFor(() => expect(modules[1].terminate).toHaveBeenCalled());
     expect(tasks).toHaveLength(1 + given);
     for (const task of tasks.slice(1)) expect(task.destroy).toHaveBeenCalled();
@@ -181,18 +182,25 @@ describe('the PDF document', () => {
     // The next open starts a fresh worker.
     next.workerFails = false;
     next.sizes = [[10, 10]];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     expect(modules).toHaveLength(3);
     expect(tasks.at(-1).worker.port).toBe(modules[2]);
   });
 
-  it('hands the document to its worker before the worker has started', async () => {
+  // The worker's module is on its way before the bytes are asked for.
+  it('starts the worker, asks for the bytes, then hands the document to the worker before it has started', async () => {
     const pdf = createPdfDocument();
     next.sizes = [[300, 600]];
     next.workerSilent = true;
     let loaded = false;
-    const loading = pdf.load([1]).then(() => (loaded = true));
+    let workersWhenRead = null;
+    const readBytes = () => {
+      workersWhenRead = modules.length;
+      return [1];
+    };
+    const loading = pdf.load(readBytes).then(() => (loaded = true));
     await vi.waitFor(() => expect(tasks).toHaveLength(1));
+    expect(workersWhenRead).toBe(1);
     expect(tasks[0].worker.port).toBe(modules[0]);
     expect(loaded).toBe(false);
     modules[0].speak();
@@ -206,7 +214,7 @@ describe('the PDF document', () => {
       [300, 600],
       [300, 600],
     ];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     await pdf.readyPage(1);
     const ahead = pdf.pageBlob(1);
     expect(rendered).toEqual([2]);
@@ -216,7 +224,7 @@ describe('the PDF document', () => {
     expect(rendered).toEqual([2, 1]);
 
     // The next document's page 2 is fetched anew.
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     const anew = pdf.pageBlob(1);
     expect(rendered).toEqual([2, 1]);
     await anew;
@@ -236,7 +244,7 @@ describe('the PDF document', () => {
       },
     });
     next.sizes = [[300, 600]];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     expect(await pdf.pageBlob(0)).toMatchObject({ width: size[0], height: size[1], quality: 0.92 });
     expect(asked).toEqual([{ w: 600, h: 1200 }]);
     expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
@@ -245,7 +253,7 @@ describe('the PDF document', () => {
   it('hands a page over as its canvas once drawn, then as JPEG', async () => {
     const pdf = createPdfDocument();
     next.sizes = [[300, 600]];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     const drawn = [];
     const blob = await pdf.pageBlob(0, (canvas) => drawn.push([canvas.width, canvas.height]));
     expect(drawn).toEqual([[600, 1200]]);
@@ -255,7 +263,7 @@ describe('the PDF document', () => {
   it('fits a thumbnail into the box it is asked for', async () => {
     const pdf = createPdfDocument();
     next.sizes = [[600, 1200]];
-    await pdf.load([1]);
+    await pdf.load(() => [1]);
     expect(await pdf.thumbnailBlob(0, { width: 100, height: 100 })).toMatchObject({
       width: 50,
       height: 100,

@@ -85,7 +85,7 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
       markStep('pdf-open');
       const history = reset ? null : api.getHistory();
       history?.catch(() => {});
-      const count = await pdf.load(api.readFileBytes(path));
+      const count = await pdf.load(() => api.readFileBytes(path));
       markStep('pdf-loaded');
       const index = history ? clampedPage((await history).positions, path, count) : 0;
       await pdf.readyPage(index).catch(() => {});

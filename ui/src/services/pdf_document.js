@@ -94,15 +94,21 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
     ending.port.terminate();
   }
 
-  // Replaces the loaded document with the one in `bytes` (or what the
-  // promise `bytes` gives) on a worker of its own, which replaces the
-  // previous document's; resolves to its page count. The document is handed
-  // to the worker as soon as pdf.js and the bytes are there, before the
-  // worker has started. A document that fails to load leaves the previous
-  // one and its worker.
-  async function load(bytes) {
+  // Replaces the loaded document with the one whose bytes `readBytes()`
+  // gives (or resolves to) on a worker of its own, which replaces the
+  // previous document's; resolves to its page count. The worker is started
+  // before the bytes are asked for: in WebKitGTK its module reaches it
+  // through the page's thread, which compiling pdf.js's main module holds for
+  // tens of milliseconds, so that module is imported only once the bytes are
+  // here or the worker has spoken, by when the worker has its own. The
+  // document is handed to the worker as soon as pdf.js and the bytes are
+  // there, before the worker has started. A document that fails to load
+  // leaves the previous one and its worker.
+  async function load(readBytes) {
     const { port, spoke } = startWorker();
-    const [pdfjs, data] = await Promise.all([loadPdfjs(), bytes]).catch((error) => {
+    const bytes = Promise.resolve().then(readBytes);
+    const workerHasModule = Promise.race([bytes, spoke]).catch(() => {});
+    const [pdfjs, data] = await Promise.all([workerHasModule.then(loadPdfjs), bytes]).catch((error) => {
       port.terminate();
       throw error;
     });
