@@ -21,7 +21,6 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const binary = process.argv[2] ?? join(root, 'build/default/tools/host/korvelanth-host');
 const RUNS = 5;
 const GOAL_MS = 1000;
-const RATIO_GOAL = 1.3;
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -111,7 +110,7 @@ async function main() {
     const ratio = median(times.pdf) / median(times.cbz);
     console.log(
       `PDF: click → first page painted, median ${ms(median(times.pdf))} (${list(times.pdf)}); goal ≤ ${GOAL_MS} ms; ` +
-        `${ratio.toFixed(2)} × the image book (goal ≤ ${RATIO_GOAL} ×)`,
+        `${ratio.toFixed(2)} × the image book (the ratio's goal is the desktop program's, from its start: bench/desktop_pdf_start.py)`,
     );
     console.log(
       `  of which arrived after the click (medians): the file's bytes ${ms(median(times.bytes))}, ` +
