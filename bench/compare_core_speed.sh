@@ -13,6 +13,9 @@
 #     read in page order, against the same pages stored in page order (the
 #     core of a thumbnail sweep; worst: the slowest single page), and the
 #     thumbnails the host makes of each in 40 s.
+# An in-process figure beside a row leaves out the program's start and the
+# kernel's freeing of the kept pages at its exit, which a running program
+# pays once at its start and when the book goes.
 # Usage: bench/compare_core_speed.sh [build dir, default build/default]
 # RUNS=n (default 5); CORES=list for taskset (default 0-3);
 # READING_BENCH=program and HOST=program measure other builds of ours.
@@ -77,7 +80,8 @@ row "solid .cb7, open and read page 200 (ms)" "$(wall_ms "$bench" page "$books/s
 row "solid .cbr, every page in order (ms)" "$(wall_ms "$bench" forward "$books/solid.cbr")" \
   "$(wall_ms unrar x -o+ -idq "$books/solid.cbr" "$out/x/")" "unrar x"
 row "solid .cb7, every page in order (ms)" "$(wall_ms "$bench" forward "$books/solid.cb7")" \
-  "$(wall_ms "$sevenzip" x -y -bd -o"$out/x" "$books/solid.cb7")" "7z x"
+  "$(wall_ms "$sevenzip" x -y -bd -o"$out/x" "$books/solid.cb7")" \
+  "7z x (in-process: $(figure_of ms "$bench" forward "$books/solid.cb7") ms)"
 row "plain .cbr through the host, get_page (ms)" \
   "$(figure_of ms python3 "$root/bench/host_reading.py" forward "$host" "$books/plain.cbr" 2>/dev/null)" \
   "$(wall_ms unrar x -o+ -idq "$books/plain.cbr" "$out/x/")" "unrar x"
