@@ -2,7 +2,8 @@
 # The core's costs that a reader feels, each beside its tool in the same run
 # (ours and the tool pinned to the same cores), as medians of RUNS runs:
 #   open a solid .cbr / .cb7 and read page 200 (a deep first read) against
-#     `unrar p` / `7z e -so` of that page;
+#     `unrar p` / `7z e -so` of that page, and the Rar library's own cost of
+#     it (rar_skip_floor: the entries before skipped, linked to nothing else);
 #   every page of a solid .cbr / .cb7 in order against `unrar x` / `7z x`;
 #   every page of a non-solid .cbr through the command host, one get_page
 #     after another, against `unrar x`;
@@ -12,6 +13,9 @@
 #     read in page order, against the same pages stored in page order (the
 #     core of a thumbnail sweep; worst: the slowest single page), and the
 #     thumbnails the host makes of each in 40 s.
+# An in-process figure beside a row leaves out the program's start and the
+# kernel's freeing of the kept pages at its exit, which a running program
+# pays once at its start and when the book goes.
 # Usage: bench/compare_core_speed.sh [build dir, default build/default]
 # RUNS=n (default 5); CORES=list for taskset (default 0-3);
 # READING_BENCH=program and HOST=program measure other builds of ours.
@@ -24,7 +28,7 @@ cores=${CORES:-0-3}
 sevenzip=$(command -v 7zz || command -v 7z)
 
 # The books are made once; delete their folders to make them again.
-targets=(reading_bench korvelanth-host)
+targets=(reading_bench rar_skip_floor korvelanth-host)
 [[ -d $build/bench/books ]] || targets+=(bench_books)
 [[ -d $build/bench/core_speed_books ]] || targets+=(core_speed_bench_books)
 cmake --build "$build" --target "${targets[@]}" >/dev/null
@@ -66,14 +70,18 @@ row() {
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); cores $cores; medians of $runs"
 printf '%-44s %10s %10s %7s  %s\n' case ours tool ratio tool
+unrar_p=$(wall_ms unrar p -inul "$books/solid.cbr" "$last")
 row "solid .cbr, open and read page 200 (ms)" "$(wall_ms "$bench" page "$books/solid.cbr" 199)" \
-  "$(wall_ms unrar p -inul "$books/solid.cbr" "$last")" "unrar p"
+  "$unrar_p" "unrar p (in-process: $(figure_of ms "$bench" page "$books/solid.cbr" 199) ms)"
+row "  the Rar library alone, skipping (ms)" \
+  "$(wall_ms "$build/bench/rar_skip_floor" "$books/solid.cbr" 199)" "$unrar_p" "unrar p"
 row "solid .cb7, open and read page 200 (ms)" "$(wall_ms "$bench" page "$books/solid.cb7" 199)" \
   "$(wall_ms "$sevenzip" e -so "$books/solid.cb7" "$last")" "7z e -so"
 row "solid .cbr, every page in order (ms)" "$(wall_ms "$bench" forward "$books/solid.cbr")" \
   "$(wall_ms unrar x -o+ -idq "$books/solid.cbr" "$out/x/")" "unrar x"
 row "solid .cb7, every page in order (ms)" "$(wall_ms "$bench" forward "$books/solid.cb7")" \
-  "$(wall_ms "$sevenzip" x -y -bd -o"$out/x" "$books/solid.cb7")" "7z x"
+  "$(wall_ms "$sevenzip" x -y -bd -o"$out/x" "$books/solid.cb7")" \
+  "7z x (in-process: $(figure_of ms "$bench" forward "$books/solid.cb7") ms)"
 row "plain .cbr through the host, get_page (ms)" \
   "$(figure_of ms python3 "$root/bench/host_reading.py" forward "$host" "$books/plain.cbr" 2>/dev/null)" \
   "$(wall_ms unrar x -o+ -idq "$books/plain.cbr" "$out/x/")" "unrar x"

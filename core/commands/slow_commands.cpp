@@ -9,7 +9,9 @@
 #include "core/library/open_flow.h"
 #include "core/library/settings_change.h"
 #include "core/library/thumbnail_records.h"
+#include "core/sources/book/current_book.h"
 #include "core/sources/book/page_bytes.h"
+#include "core/sources/book/page_read_ahead.h"
 #include "core/sources/folders/folders.h"
 #include "core/sources/folders/tree_entry.h"
 #include "core/sources/text/archive_texts.h"
@@ -48,7 +50,11 @@ void run_slow_command(BlockingPool& pool, CommandCall&& call, CommandEntry entry
 
 CommandReply cmd_get_page(const CommandCall& call) {
   return with_args<U64>(call, {"index"}, [](U64 index) {
-    return reply_with(load_page_bytes(index), CommandReply::bytes);
+    const std::uint64_t generation = current_book_generation();
+    auto bytes = load_page_bytes(index);
+    // The next page decodes while this one's reply goes out.
+    if (bytes) page_read_ahead().after_read(generation, index);
+    return reply_with(std::move(bytes), CommandReply::bytes);
   });
 }
 

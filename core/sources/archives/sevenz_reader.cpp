@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -184,7 +185,9 @@ class SevenZipWalk {
 
   // The current entry's data to its end; only what the decoder produces is
   // kept, never more than kMaxEntryBytes. Sets `decoder_failed` when the
-  // failure is libarchive's rather than the size limit's.
+  // failure is libarchive's rather than the size limit's. The data is taken
+  // from libarchive's own buffer rather than copied out of it first, with the
+  // gaps archive_read_data would fill with zeros filled the same way.
   Result<Bytes> read_all(bool& decoder_failed) {
     decoder_failed = false;
     std::optional<std::uint64_t> declared;
@@ -195,17 +198,31 @@ class SevenZipWalk {
     if (!out.ok()) {
       return std::move(out).take_error();
     }
-    Bytes block(kReadBlock);
+    static const Bytes zeros(kReadBlock);
     for (;;) {
-      const la_ssize_t got = archive_read_data(archive_.get(), block.data(), block.size());
-      if (got < 0) {
+      const void* data = nullptr;
+      std::size_t size = 0;
+      la_int64_t offset = 0;
+      const int status = archive_read_data_block(archive_.get(), &data, &size, &offset);
+      if (status == ARCHIVE_EOF) {
+        return std::move(out.value()).take();
+      }
+      if (status != ARCHIVE_OK) {
         decoder_failed = true;
         return Err(describe(archive_.get()));
       }
-      if (got == 0) {
-        return std::move(out.value()).take();
+      if (offset < 0 || static_cast<std::uint64_t>(offset) < out->size()) {
+        decoder_failed = true;
+        return Err("Encountered out-of-order sparse blocks");
       }
-      Status kept = out->append({block.data(), static_cast<std::size_t>(got)});
+      for (auto gap = static_cast<std::uint64_t>(offset) - out->size(); gap > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(gap, zeros.size()));
+        if (Status kept = out->append({zeros.data(), n}); !kept.ok()) {
+          return std::move(kept).take_error();
+        }
+        gap -= n;
+      }
+      Status kept = out->append({static_cast<const std::uint8_t*>(data), size});
       if (!kept.ok()) {
         return std::move(kept).take_error();
       }

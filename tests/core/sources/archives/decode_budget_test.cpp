@@ -181,9 +181,10 @@ TEST(EntryBuffer, HoldsTheDeclaredSizeInTheBudget) {
   EXPECT_EQ(budget.in_use(), 0U);
 }
 
-// A true claim makes the buffer move once, straight to its size; a false
-// claim never sizes the buffer beyond what the output needs, and output past
-// a small claim still grows. The bytes come out as they went in.
+// A true claim sizes the buffer at once up to 4 MiB, and beyond it makes the
+// buffer move once, straight to its size; a false claim never sizes the
+// buffer beyond its first stretch or what the output needs, and output past a
+// small claim still grows. The bytes come out as they went in.
 TEST(EntryBuffer, GrowsToATrueClaimInOneStepAndIgnoresFalseOnes) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   struct Case {
@@ -193,9 +194,10 @@ TEST(EntryBuffer, GrowsToATrueClaimInOneStepAndIgnoresFalseOnes) {
     std::vector<std::size_t> capacities;  // each capacity the buffer had, in order
   };
   for (const Case& c : {
-           Case{"true claim", 3 * kMiB + 7, 3 * kMiB + 7, {kMiB, 3 * kMiB + 7}},
+           Case{"true claim", 3 * kMiB + 7, 3 * kMiB + 7, {3 * kMiB + 7}},
+           Case{"large true claim", 5 * kMiB + 7, 5 * kMiB + 7, {4 * kMiB, 5 * kMiB + 7}},
            Case{"small true claim", 100, 100, {100}},
-           Case{"false large claim", 512 * kMiB, 1000, {kMiB}},
+           Case{"false large claim", 512 * kMiB, 1000, {4 * kMiB}},
            Case{"false small claim", 10, 9000, {4096, 8192, 16384}},
            Case{"no claim", std::nullopt, 2 * kMiB, {kMiB, 2 * kMiB}},
        }) {

@@ -6,6 +6,7 @@
 #include "core/commands/dispatch.h"
 #include "core/sources/book/current_book.h"
 #include "core/sources/book/page_caches.h"
+#include "core/sources/book/page_read_ahead.h"
 #include "tests/core/commands/test_calls.h"
 #include "tests/core/sources/book/book_test_support.h"
 #include "tests/core/sources/temp_tree.h"
@@ -43,6 +44,28 @@ TEST(BookCommands, OpenReadAndListTexts) {
   EXPECT_EQ(dispatched("list_archive_texts", Json::object()).text, R"(["notes.txt"])");
   EXPECT_EQ(dispatched("read_archive_text", {{"name", "notes.txt"}}).text,
             R"("page:order:notes.txt")");
+}
+
+// Pages asked for one after another bring the next into the cache before it
+// is asked for; a jump does not, nor does a read ahead outlive its book.
+TEST(BookCommands, ReadsTheNextPageAheadOfAReaderTurningForward) {
+  ASSERT_EQ(dispatched("open_archive", {{"path", book_fixture("order.cbz")}, {"reset", true}}).kind,
+            CommandReply::Kind::kJson);
+  const std::uint64_t generation = current_book_generation();
+  ASSERT_EQ(dispatched("get_page", {{"index", 0}}).kind, CommandReply::Kind::kBytes);
+  ASSERT_EQ(dispatched("get_page", {{"index", 1}}).kind, CommandReply::Kind::kBytes);
+  page_read_ahead().wait_until_idle();
+  const SharedBytes ahead = page_bytes_cache().find(generation, 2);
+  ASSERT_NE(ahead, nullptr);
+  EXPECT_EQ(as_text(*ahead), "page:order:10.jpg");
+  EXPECT_EQ(dispatched("get_page", {{"index", 2}}).data, ahead);
+
+  ASSERT_EQ(dispatched("open_archive", {{"path", book_fixture("order.cbz")}, {"reset", true}}).kind,
+            CommandReply::Kind::kJson);
+  const std::uint64_t reopened = current_book_generation();
+  ASSERT_EQ(dispatched("get_page", {{"index", 1}}).kind, CommandReply::Kind::kBytes);
+  page_read_ahead().wait_until_idle();
+  EXPECT_EQ(page_bytes_cache().find(reopened, 2), nullptr);
 }
 
 TEST(BookCommands, ArgumentAndOpenErrorsAreReplies) {
