@@ -73,4 +73,16 @@ Status EntryBuffer::append(std::span<const std::uint8_t> block) {
   return {};
 }
 
+Bytes EntryBuffer::take() && {
+  mapping_.stop();
+  if (mapped_end_ > bytes_.size()) {
+    try {
+      bytes_.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+      // Kept as it is: the bytes are whole either way.
+    }
+  }
+  return std::move(bytes_);
+}
+
 }  // namespace kv

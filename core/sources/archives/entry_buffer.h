@@ -6,7 +6,8 @@
 // stretch: the claim up to 4 MiB, 1 MiB without one. Once the output passes
 // it, the buffer is reserved at the claimed size in one step, so a true claim
 // costs at most one move of the first stretch and never a second copy of the
-// entry, and a false one costs only address space past the first stretch.
+// entry, and a false one costs only address space past the first stretch,
+// whose mapped memory goes back once the bytes are taken.
 // The first stretch of a claim of a few hundred kilobytes or more is reserved
 // at the start and mapped by the background prefault thread while the
 // library decodes into it; other memory is mapped as it is written.
@@ -39,10 +40,9 @@ class EntryBuffer {
   std::size_t size() const { return bytes_.size(); }
   std::size_t capacity() const { return bytes_.capacity(); }
 
-  Bytes take() && {
-    mapping_.stop();
-    return std::move(bytes_);
-  }
+  // The bytes; the memory mapped ahead for a claim the output fell short of
+  // is given back, so a false claim holds no more than the output.
+  Bytes take() &&;
 
  private:
   EntryBuffer(std::optional<std::uint64_t> declared, DecodeGrant grant)

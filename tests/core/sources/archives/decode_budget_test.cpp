@@ -184,7 +184,8 @@ TEST(EntryBuffer, HoldsTheDeclaredSizeInTheBudget) {
 // A true claim sizes the buffer at once up to 4 MiB, and beyond it makes the
 // buffer move once, straight to its size; a false claim never sizes the
 // buffer beyond its first stretch or what the output needs, and output past a
-// small claim still grows. The bytes come out as they went in.
+// small claim still grows. The bytes come out as they went in, and a large
+// false claim's first stretch, mapped ahead, goes back with the output.
 TEST(EntryBuffer, GrowsToATrueClaimInOneStepAndIgnoresFalseOnes) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   struct Case {
@@ -192,14 +193,19 @@ TEST(EntryBuffer, GrowsToATrueClaimInOneStepAndIgnoresFalseOnes) {
     std::optional<std::uint64_t> declared;
     std::size_t produced;
     std::vector<std::size_t> capacities;  // each capacity the buffer had, in order
+    std::size_t taken_capacity;           // the capacity of the bytes taken
   };
   for (const Case& c : {
-           Case{"true claim", 3 * kMiB + 7, 3 * kMiB + 7, {3 * kMiB + 7}},
-           Case{"large true claim", 5 * kMiB + 7, 5 * kMiB + 7, {4 * kMiB, 5 * kMiB + 7}},
-           Case{"small true claim", 100, 100, {100}},
-           Case{"false large claim", 512 * kMiB, 1000, {4 * kMiB}},
-           Case{"false small claim", 10, 9000, {4096, 8192, 16384}},
-           Case{"no claim", std::nullopt, 2 * kMiB, {kMiB, 2 * kMiB}},
+           Case{"true claim", 3 * kMiB + 7, 3 * kMiB + 7, {3 * kMiB + 7}, 3 * kMiB + 7},
+           Case{"large true claim",
+                5 * kMiB + 7,
+                5 * kMiB + 7,
+                {4 * kMiB, 5 * kMiB + 7},
+                5 * kMiB + 7},
+           Case{"small true claim", 100, 100, {100}, 100},
+           Case{"false large claim", 512 * kMiB, 1000, {4 * kMiB}, 1000},
+           Case{"false small claim", 10, 9000, {4096, 8192, 16384}, 16384},
+           Case{"no claim", std::nullopt, 2 * kMiB, {kMiB, 2 * kMiB}, 2 * kMiB},
        }) {
     DecodeBudget budget(kDecodeBudgetBytes);
     auto buffer = EntryBuffer::start(c.declared, budget);
@@ -218,7 +224,9 @@ TEST(EntryBuffer, GrowsToATrueClaimInOneStepAndIgnoresFalseOnes) {
       }
     }
     EXPECT_EQ(capacities, c.capacities) << c.label;
-    EXPECT_EQ(std::move(*buffer).take(), expected) << c.label;
+    const Bytes taken = std::move(*buffer).take();
+    EXPECT_EQ(taken, expected) << c.label;
+    EXPECT_EQ(taken.capacity(), c.taken_capacity) << c.label;
   }
 }
 
