@@ -1,5 +1,5 @@
-// Page reads someone is waiting for (the reader's pages, the grid's
-// thumbnails) come before the background thumbnail sweep's. Both need the
+// Page reads someone is waiting for (the reader's pages and the page read
+// ahead of them, the grid's thumbnails) come before the background thumbnail sweep's. Both need the
 // decoder and the processors: a sweep read beside a page read makes the page
 // read wait for processors, and for a non-solid Rar, which keeps no pages,
 // decodes every page a second time while the reader is turning through it.

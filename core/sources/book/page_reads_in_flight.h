@@ -1,7 +1,8 @@
 // Reads of one page that overlap share one read. A page too large for the
 // page cache is otherwise decoded, and held, once per reader: four readers
 // of one page of a gigabyte would hold four gigabytes. Every read through
-// here is one someone waits for, which the thumbnail sweep lets go first.
+// here is one a reader waits for or is about to (the read ahead), which the
+// thumbnail sweep lets go first.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The open PDF book: pdf.js, loaded on first use and kept for the rest of the
 // run, and the loaded document with its worker. Each document has a module
-// worker of its own, started beside pdf.js's main module; the next PDF's
+// worker of its own, started before pdf.js's main module; the next PDF's
 // document and worker replace both, and a document stays loaded while books
 // of other kinds are read. Pages are drawn at the size they are shown on
 // screen (never above twice their size), page dimensions stay those of twice
@@ -40,9 +40,8 @@ export const WORKER_START_FAILED = 'PDFの処理を始められませんでし�
 
 // A module worker running pdf.js's worker module, {port, spoke}: `spoke`
 // resolves once it has spoken (pdf.js's worker says "ready" as soon as its
-// module has run) and rejects if it cannot start. It is started beside
-// pdf.js's main module rather than after it, since fetching and compiling it
-// is the longer of the two; what is posted to it meanwhile waits for it.
+// module has run) and rejects if it cannot start. What is posted to it
+// meanwhile waits for it.
 function startWorker() {
   const port = new Worker(WORKER_MODULE, { type: 'module' });
   const spoke = new Promise((resolve, reject) => {
