@@ -9,6 +9,9 @@
 #     after another, against `unrar x`;
 #   the host's resident memory 5 s after reading all of a non-solid .cb7 of
 #     JPEG pages and opening a small book in its place, against the idle host;
+#   opening a small book to its first page in place of a solid .cb7 read to
+#     the end (its 180 MB of kept pages to free), against the same open in
+#     place of a small book;
 #   every page of a 20,000-page non-solid .cbr stored in shuffled order,
 #     read in page order, against the same pages stored in page order (the
 #     core of a thumbnail sweep; worst: the slowest single page), and the
@@ -89,6 +92,12 @@ memory=$(pinned python3 "$root/bench/host_reading.py" memory "$host" "$sweep/jpe
   "$sweep/small.cbz" 2>/dev/null)
 row "host RSS 5 s after JPEG .cb7 + small (MiB)" "$(field after_mib "$memory")" \
   "$(field idle_mib "$memory")" "idle host (read: $(field read_mib "$memory") MiB)"
+replace=$(for ((i = 0; i < runs; i++)); do
+  pinned python3 "$root/bench/host_reading.py" replace "$host" "$books/solid.cb7" \
+    "$sweep/small.cbz" 2>/dev/null
+done)
+row "open after a whole solid .cb7 (ms)" "$(field open_ms "$replace" | median)" \
+  "$(field small_ms "$replace" | median)" "the same open after a small book"
 ordered=$(pinned "$bench" forward "$sweep/ordered.cbr")
 shuffled=$(pinned "$bench" forward "$sweep/shuffled.cbr")
 awk -v a="$(field ms "$shuffled")" -v b="$(field ms "$ordered")" -v w="$(field worst_ms "$shuffled")" \

@@ -11,6 +11,10 @@ Usage: bench/host_reading.py forward HOST BOOK
        bench/host_reading.py memory HOST BOOK SMALL_BOOK
          idle_mib (after start), read_mib (after every page of BOOK) and
          after_mib (5 s after SMALL_BOOK was opened in its place)
+       bench/host_reading.py replace HOST BOOK SMALL_BOOK
+         open_ms: SMALL_BOOK opened in place of BOOK once every page of BOOK
+         was read, to its first page; beside it small_ms, the same open in
+         place of SMALL_BOOK itself
 """
 import http.client
 import json
@@ -48,6 +52,13 @@ class Client:
 
     def open_book(self, path):
         return json.loads(self.call("open_archive", {"path": str(path), "reset": True}))["count"]
+
+    def timed_open(self, path):
+        """Milliseconds from the open's request to its first page's bytes."""
+        start = time.perf_counter()
+        self.open_book(path)
+        self.call("get_page", {"index": 0})
+        return (time.perf_counter() - start) * 1000
 
     def read_all(self, count):
         for index in range(count):
@@ -91,6 +102,13 @@ def main():
                 time.sleep(5)
                 after = resident_mib(host.pid)
                 print(f"idle_mib={idle:.1f} read_mib={read:.1f} after_mib={after:.1f}")
+            elif mode == "replace":
+                small = sys.argv[4]
+                client.open_book(small)
+                small_ms = client.timed_open(small)
+                client.read_all(client.open_book(book))
+                open_ms = client.timed_open(small)
+                print(f"open_ms={open_ms:.1f} small_ms={small_ms:.1f}")
             else:
                 sys.exit("unknown mode " + mode)
         finally:

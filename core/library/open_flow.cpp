@@ -32,7 +32,8 @@ OpenSteps library_steps(const StartBackground& start_background) {
   return OpenSteps{saved_page_of, relink_moved_bookmarks,
                    [&start_background](std::uint64_t generation) {
                      after_install(generation, start_background);
-                   }};
+                   },
+                   start_background};
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ struct CurrentBookState {
   std::shared_ptr<BookReadingState> reading;
 };
 
+// A book an install replaced, with what was kept open for it.
+struct ReplacedBook {
+  std::optional<CurrentArchive> book;
+  std::shared_ptr<BookReadingState> reading;
+};
+
 std::atomic<std::uint64_t> book_generation{0};
 std::atomic<std::size_t> kept_pages_memory_budget{kKeptPagesMemoryBudget};
 
@@ -70,7 +76,8 @@ std::uint64_t current_book_generation() { return book_generation.load(); }
 
 void set_kept_pages_memory_budget(std::size_t bytes) { kept_pages_memory_budget.store(bytes); }
 
-std::uint64_t install_current_book(CurrentArchive book, std::shared_ptr<const ZipBook> listed) {
+std::uint64_t install_current_book(CurrentArchive book, std::shared_ptr<const ZipBook> listed,
+                                   const FreeLater& free_later) {
   CurrentBookState& state = current_book_state();
   std::optional<CurrentArchive> previous;
   std::shared_ptr<BookReadingState> previous_reading;
@@ -88,7 +95,12 @@ std::uint64_t install_current_book(CurrentArchive book, std::shared_ptr<const Zi
     state.book_generation = generation;
   }
   if (reading) reading->prepare();
-  return generation;  // the previous book and its state are freed here, outside the lock
+  if (free_later && (previous || previous_reading)) {
+    auto replaced = std::make_shared<ReplacedBook>(
+        ReplacedBook{std::move(previous), std::move(previous_reading)});
+    free_later([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+  }
+  return generation;  // without free_later the previous book goes here, outside the lock
 }
 
 Result<PageSource> copy_current_page(std::uint64_t index) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,11 @@ struct PageSource {
   std::shared_ptr<BookReadingState> reading;
 };
 
+// Takes work that frees a replaced book and runs it where nothing waits for
+// it: unmapping the hundreds of megabytes of pages a book may keep takes tens
+// of milliseconds, which an open's reply need not include.
+using FreeLater = std::function<void(std::function<void()> free)>;
+
 // The current book and its generation are process-wide and never destroyed, so
 // pool threads may still read them while the process exits.
 
@@ -68,11 +74,13 @@ std::uint64_t current_book_generation();
 // generation. An archive book gets a new BookReadingState, whose kept-page
 // file goes in the book's folder (one is made for it when the book has none).
 // The previous book (and with it its reading state and temporary folder, once
-// no reader holds them) is dropped after the lock is released. `listed` is a
-// Zip book's directory as its open read it, handed to the reading state.
-// Returns the new generation.
+// no reader holds them) is dropped after the lock is released: by the work
+// handed to `free_later` when one is given, otherwise before this returns.
+// `listed` is a Zip book's directory as its open read it, handed to the
+// reading state. Returns the new generation.
 std::uint64_t install_current_book(CurrentArchive book,
-                                   std::shared_ptr<const ZipBook> listed = nullptr);
+                                   std::shared_ptr<const ZipBook> listed = nullptr,
+                                   const FreeLater& free_later = {});
 
 // The memory budget for the kept pages of books installed from now on
 // (kKeptPagesMemoryBudget until changed); for tests and benchmarks.

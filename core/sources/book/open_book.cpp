@@ -169,7 +169,7 @@ Result<OpenResult> open_archive_task(const std::string& path, bool reset, const 
   if (steps.before_archive_install) steps.before_archive_install(path);
   const std::uint64_t generation = install_current_book(
       CurrentArchive{path, std::move(pages->pages), *kind, std::move(pages->temp_dir)},
-      std::move(pages->zip));
+      std::move(pages->zip), steps.free_replaced);
   if (steps.after_install) steps.after_install(generation);
   return OpenResult{count, initial, std::nullopt};
 }
@@ -199,7 +199,8 @@ Result<OpenResult> open_folder_task(const std::string& path, bool recursive, boo
   clear_archive_caches();
   const std::size_t count = images->size();
   const std::uint64_t generation = install_current_book(
-      CurrentArchive{*folder, names_to_page_entries(*images), ArchiveKind::kFolder, nullptr});
+      CurrentArchive{*folder, names_to_page_entries(*images), ArchiveKind::kFolder, nullptr},
+      nullptr, steps.free_replaced);
   if (steps.after_install) steps.after_install(generation);
   return OpenResult{count, initial, dir};
 }

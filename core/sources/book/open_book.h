@@ -51,6 +51,8 @@ struct OpenSteps {
   std::function<void(const std::string& path)> before_archive_install;
   // A book was installed as `generation`.
   std::function<void(std::uint64_t generation)> after_install;
+  // Where the book the open replaced is freed (install_current_book).
+  FreeLater free_replaced;
 };
 
 // Opens an archive book; `reset` starts at page 0 instead of the saved page.

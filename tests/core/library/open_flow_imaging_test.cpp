@@ -40,8 +40,8 @@ TEST(OpenFlowImaging, EmptiesTheCachesResetsTheCountersAndStartsTheJob) {
   EXPECT_EQ(read_thumb_progress().total, 0u);
   EXPECT_EQ(read_thumb_progress().completed, 0u);
   EXPECT_EQ(thumbnail_cache().count(generation), 0u);
-  ASSERT_EQ(started.size(), 2u);
-  started[1]();
+  ASSERT_EQ(started.size(), 3u);  // the first book's freeing, then the new book's job
+  started[2]();
   EXPECT_EQ(read_thumb_progress().total, 2u);
   EXPECT_EQ(read_thumb_progress().completed, 2u);
 }

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "core/sources/archives/zip_reader.h"
 #include "core/sources/book/book_reading_state.h"
@@ -244,19 +246,52 @@ TEST(KeptPages, AFailedOpenDropsNothingOfTheCurrentBook) {
   EXPECT_EQ(state->decoder_opens(), opens);
 }
 
-TEST(KeptPages, TheStateAndItsFileAreDroppedWithTheirBook) {
+struct SpilledBook {
+  std::weak_ptr<BookReadingState> state;
+  fs::path spill;
+};
+
+// The solid .cbr opened with a budget small enough that its pages up to 17
+// spill to the kept-pages file.
+SpilledBook open_with_spilled_pages() {
   set_kept_pages_memory_budget(300'000);
   open_book(kFixtures / "solid.cbr");
   set_kept_pages_memory_budget(kKeptPagesMemoryBudget);
-  std::weak_ptr<BookReadingState> previous = current_state();
-  ASSERT_TRUE(load_page_bytes(17));
-  const auto spill = previous.lock()->spill_path();
-  ASSERT_TRUE(spill);
-  EXPECT_TRUE(fs::exists(*spill));
+  SpilledBook book{current_state(), {}};
+  EXPECT_TRUE(load_page_bytes(17));
+  book.spill = book.state.lock()->spill_path().value_or(fs::path());
+  EXPECT_TRUE(fs::exists(book.spill));
+  return book;
+}
+
+TEST(KeptPages, TheStateAndItsFileAreDroppedWithTheirBook) {
+  const SpilledBook previous = open_with_spilled_pages();
   open_book(kFixtures / "solid.cbr");
-  EXPECT_TRUE(previous.expired());
-  EXPECT_FALSE(fs::exists(*spill));
+  EXPECT_TRUE(previous.state.expired());
+  EXPECT_FALSE(fs::exists(previous.spill));
   EXPECT_NE(current_state(), nullptr);
+}
+
+TEST(KeptPages, AnOpenHandsTheReplacedBookToTheWorkThatFreesIt) {
+  const SpilledBook previous = open_with_spilled_pages();
+  std::vector<std::function<void()>> handed;
+  OpenSteps steps;
+  steps.free_replaced = [&handed](std::function<void()> free) {
+    handed.push_back(std::move(free));
+  };
+  for (const fs::path& failing : {kFixtures / "missing.cbr", kFixtures / "solid.cbr.x"}) {
+    EXPECT_FALSE(open_archive_task(failing.string(), true, steps)) << failing;
+  }
+  EXPECT_TRUE(handed.empty());  // a failed open replaces nothing
+
+  ASSERT_TRUE(open_archive_task((kFixtures / "solid.cb7").string(), true, steps));
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_FALSE(previous.state.expired());  // the open returned before freeing it
+  EXPECT_TRUE(fs::exists(previous.spill));
+  EXPECT_TRUE(load_page_bytes(0));  // the new book reads meanwhile
+  handed.front()();
+  EXPECT_TRUE(previous.state.expired());
+  EXPECT_FALSE(fs::exists(previous.spill));
 }
 
 // The programs remove the process's folder at their end; the kept pages live
