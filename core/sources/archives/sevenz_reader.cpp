@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -186,8 +185,8 @@ class SevenZipWalk {
   // The current entry's data to its end; only what the decoder produces is
   // kept, never more than kMaxEntryBytes. Sets `decoder_failed` when the
   // failure is libarchive's rather than the size limit's. The data is taken
-  // from libarchive's own buffer rather than copied out of it first, with the
-  // gaps archive_read_data would fill with zeros filled the same way.
+  // from libarchive's own buffer rather than copied out of it first; its 7z
+  // reader hands an entry over in order, block after block.
   Result<Bytes> read_all(bool& decoder_failed) {
     decoder_failed = false;
     std::optional<std::uint64_t> declared;
@@ -198,7 +197,6 @@ class SevenZipWalk {
     if (!out.ok()) {
       return std::move(out).take_error();
     }
-    static const Bytes zeros(kReadBlock);
     for (;;) {
       const void* data = nullptr;
       std::size_t size = 0;
@@ -211,16 +209,9 @@ class SevenZipWalk {
         decoder_failed = true;
         return Err(describe(archive_.get()));
       }
-      if (offset < 0 || static_cast<std::uint64_t>(offset) < out->size()) {
+      if (offset < 0 || static_cast<std::uint64_t>(offset) != out->size()) {
         decoder_failed = true;
         return Err("Encountered out-of-order sparse blocks");
-      }
-      for (auto gap = static_cast<std::uint64_t>(offset) - out->size(); gap > 0;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(gap, zeros.size()));
-        if (Status kept = out->append({zeros.data(), n}); !kept.ok()) {
-          return std::move(kept).take_error();
-        }
-        gap -= n;
       }
       Status kept = out->append({static_cast<const std::uint8_t*>(data), size});
       if (!kept.ok()) {

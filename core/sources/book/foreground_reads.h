@@ -1,8 +1,9 @@
 // Page reads someone is waiting for (the reader's pages and the page read
-// ahead of them, the grid's thumbnails) come before the background thumbnail sweep's. Both need the
-// decoder and the processors: a sweep read beside a page read makes the page
-// read wait for processors, and for a non-solid Rar, which keeps no pages,
-// decodes every page a second time while the reader is turning through it.
+// ahead of them, the grid's thumbnails) come before the background thumbnail
+// sweep's. Both need the decoder and the processors: a sweep read beside a
+// page read makes the page read wait for processors, and for a non-solid
+// Rar, which keeps no pages, decodes every page a second time while the
+// reader is turning through it.
 // So the sweep waits, before each read, until no page read is in progress and
 // none has ended for a short quiet spell: a reader turning pages back to back
 // leaves gaps of a request's round trip between reads, far below it.
