@@ -689,6 +689,66 @@ async function gridFailedThumbnail({ session }) {
   await s.close();
 }
 
+// Whether every cell in the grid's view shows its thumbnail.
+const visibleThumbnailsShown = (page) =>
+  page.evaluate(() => {
+    const box = document.getElementById('grid-scroll').getBoundingClientRect();
+    return [...document.querySelectorAll('#grid-scroll .cell')].every((cell) => {
+      const r = cell.getBoundingClientRect();
+      return r.bottom <= box.top || r.top >= box.bottom || cell.querySelector('img') !== null;
+    });
+  });
+
+// The loads of a grid closed early hold its load slots when it opens again
+// a row further down; what they bring is kept, so when those cells' turn
+// comes they show it and ask for nothing again.
+async function gridReopenedWhileLoading({ session }) {
+  const s = await session('grid-reopened');
+  const { page } = s;
+  await s.invoke('save_position', { anchor: book('long.cbz'), page: 499 });
+  await start(s);
+  const requested = [];
+  const held = new Map();
+  let holding = true;
+  await page.route('**/ipc/get_thumbnail', async (route) => {
+    const { index } = JSON.parse(route.request().postData());
+    requested.push(index);
+    if (holding) await new Promise((go) => held.set(index, go));
+    await route.continue();
+  });
+
+  await drop(s, book('long.cbz'), '500 / 800');
+  await page.keyboard.press('a');
+  await until(page, () => held.size === 4, 'the first four loads');
+  const first = [...held.keys()];
+  const columns = await page.evaluate(
+    () => getComputedStyle(document.getElementById('grid-scroll')).gridTemplateColumns.split(' ').length,
+  );
+  await page.locator(`.cell[data-idx="${499 + columns}"] .no`).click();
+  await waitForCounter(page, `${500 + columns} / 800`);
+  await page.keyboard.press('a');
+  await page.waitForSelector('#grid:not(.hidden) .cell.current');
+  await requestsReported(page);
+  assert.equal(held.size, 4, 'the grid opened again waits for the loads under way');
+
+  first.forEach((index) => held.get(index)());
+  await until(page, () => held.size === 8, 'the loads of the grid opened again');
+  const second = [...held.keys()].slice(4);
+  assert.ok(
+    second.every((index) => !first.includes(index)),
+    `the cells a row up wait behind those in view: ${first} then ${second}`,
+  );
+  holding = false;
+  second.forEach((index) => held.get(index)());
+  await page.waitForSelector(`.cell[data-idx="${first[0]}"] img`);
+  await until(page, () => visibleThumbnailsShown(page), 'every visible thumbnail');
+  await requestsReported(page);
+  assert.equal(new Set(requested).size, requested.length, `each thumbnail asked for once: ${requested}`);
+  assert.equal(await page.locator(`.cell[data-idx="${first[0]}"] .thumb img`).count(), 1);
+  await page.unrouteAll({ behavior: 'wait' });
+  await s.close();
+}
+
 const WHITE = [255, 255, 255];
 
 // The contrast ratio of two sRGB colours, 1 (none) to 21.
@@ -986,18 +1046,7 @@ async function longGridScrolls({ session }) {
   const asked = thumbnailIndices();
   await page.keyboard.press('a');
   await page.waitForSelector('#grid:not(.hidden) .cell.current img');
-  await until(
-    page,
-    () =>
-      page.evaluate(() => {
-        const box = document.getElementById('grid-scroll').getBoundingClientRect();
-        return [...document.querySelectorAll('#grid-scroll .cell')].every((cell) => {
-          const r = cell.getBoundingClientRect();
-          return r.bottom <= box.top || r.top >= box.bottom || cell.querySelector('img') !== null;
-        });
-      }),
-    'every visible thumbnail',
-  );
+  await until(page, () => visibleThumbnailsShown(page), 'every visible thumbnail');
   await requestsReported(page);
   const before = new Set(asked);
   assert.deepEqual(
@@ -1068,6 +1117,7 @@ runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   await minimap(run);
   await gridKeepsItsLayout(run);
   await gridFailedThumbnail(run);
+  await gridReopenedWhileLoading(run);
   await navigatorOverWhite(run);
   await bookmarkScopes(run);
   await coversOfTheOpenBook(run);

@@ -63,7 +63,8 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
   }
 
   // Decoded before it joins its cell, so that painting the grid never waits
-  // for it; the load slot is free by then.
+  // for it; the load slot is free by then. A cell given its thumbnail twice
+  // (made after it came, and by the load that waited for it) shows one.
   function showThumbnail(cell, index, url, generation) {
     const image = document.createElement('img');
     image.src = url;
@@ -73,7 +74,7 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
       .decode()
       .then(() => {
         if (gridGeneration !== generation) return;
-        cell.querySelector('.thumb').append(image);
+        cell.querySelector('.thumb').replaceChildren(image);
         cell.classList.remove('loading');
       })
       .catch((error) => {
@@ -90,6 +91,14 @@ export function createThumbGrid({ state, bus, actions, thumbnails }) {
     const store = thumbUrls;
     const requests = thumbRequests;
     asked.add(index);
+    // A request of the grid's last opening may have brought it while this
+    // load waited for its slot.
+    const stored = store.get(index);
+    if (stored !== undefined) {
+      const cell = cells.get(index);
+      if (cell) showThumbnail(cell, index, stored, generation);
+      return;
+    }
     try {
       // A grid opened again while a request is on its way waits for that one.
       let request = requests.get(index);
