@@ -472,6 +472,12 @@ async function barUnderPointer(s) {
   await page.keyboard.press('Escape');
   await page.keyboard.press('0');
   await page.waitForFunction((w) => Math.round(document.getElementById('page').getBoundingClientRect().width) === w, fitted);
+  // The bar hides a while after the press unless the pointer is over it, and
+  // on a loaded machine the grid opened and closed above it may leave that
+  // unnoticed until then: the pointer moves onto "▶" to show it again.
+  const next = await page.locator('#next').boundingBox();
+  await page.mouse.move(next.x + next.width / 2, next.y + next.height / 2);
+  await page.waitForFunction(() => document.getElementById('bar').classList.contains('show'));
   await page.click('#next');
   await waitForCounter(page, '11 / 12');
 }
