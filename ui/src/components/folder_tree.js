@@ -116,7 +116,11 @@ export function createFolderTree({ state, storage, bus, actions }) {
     rootLabel.title = root;
     renderTree();
     await loadTreeRows(root);
-    upButton.disabled = (await parentOf(root)) === null;
+    const parent = await parentOf(root);
+    // A root set meanwhile owns the button: a slower listing of the root
+    // before it would otherwise enable it at the top.
+    if (treeRoot !== root) return;
+    upButton.disabled = parent === null;
     renderTree();
   }
 
