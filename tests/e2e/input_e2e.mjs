@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
+import { deferred, pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const volume = (n) => join(fixtures, 'series', `vol${n}.cbz`);
@@ -338,6 +338,53 @@ async function volumesAndEnds(s) {
   await setEnd('loop');
 }
 
+// The end-of-book choice of the main menu, which is closed again.
+async function chooseEnd(page, mode) {
+  await page.click('#menu-btn');
+  await page.click(`#menu [data-end="${mode}"]`);
+  await page.click('#menu-btn');
+}
+
+// Turns past an end while a volume move runs start no other move: five wheel
+// notches past the last page with "next", or back from page 1, open the
+// neighbouring folder volume once and ask its subfolder question once. The
+// list of volumes is held back until every notch has been handled.
+async function oneVolumeMove(s) {
+  const { page, ipc, testApi } = s;
+  const folders = (name) => join(fixtures, 'folders', name);
+  const asked = async () => (await testApi('calls')).filter((c) => c.facility === 'ask').length;
+  const count = (name) => ipc.filter((c) => c.name === name).length;
+  await s.open(folders('a'));
+  await waitForCounter(page, '1 / 3');
+  await chooseEnd(page, 'next');
+  const cases = [
+    ['five notches down past the last page', 'End', '3 / 3', 100, '1 / 2'],
+    ['five notches up from page 1', 'Home', '1 / 2', -100, '3 / 3'],
+  ];
+  for (const [what, key, from, deltaY, opened] of cases) {
+    await page.keyboard.press(key);
+    await waitForCounter(page, from);
+    const before = { lists: count('list_volumes'), opens: count('open_folder'), asks: await asked() };
+    const release = deferred();
+    await page.route('**/ipc/list_volumes', async (route) => {
+      await release.promise;
+      await route.continue();
+    });
+    await page.mouse.move(CENTRE.x, CENTRE.y);
+    for (let i = 0; i < 5; i += 1) await page.mouse.wheel(0, deltaY);
+    await pageTasksRun(page);
+    await requestsReported(page);
+    assert.equal(count('list_volumes') - before.lists, 1, `${what}: volume lists asked for`);
+    release.resolve();
+    await waitForCounter(page, opened);
+    await page.unroute('**/ipc/list_volumes');
+    await requestsReported(page);
+    assert.equal(count('open_folder') - before.opens, 1, `${what}: folder opens`);
+    assert.equal((await asked()) - before.asks, 1, `${what}: subfolder questions`);
+  }
+  await chooseEnd(page, 'loop');
+}
+
 // Spread mode: pairs follow the reader, not even indices.
 async function spreads(s) {
   const { page } = s;
@@ -565,6 +612,7 @@ runE2e('input', { binary, viewport: VIEWPORT }, async ({ session }) => {
   await zoomAndDrag(s);
   await rebinding(s);
   await volumesAndEnds(s);
+  await oneVolumeMove(s);
   await spreads(s);
   await barUnderPointer(s);
   await resumeByKeys(s);

@@ -1,10 +1,10 @@
 // Page and volume moves, the end of a book and saving the position. It owns
 // where the reader is: pageIndex and pageCount.
 //
-// Dispatches: pageChanged. Actions: openPath (volume moves). Does the actions
-// goToPage, stepPage, stepView and moveVolume; the opener places a new book
-// with enterBook and resumeAt, the text reader's pagination sets the count
-// and the page that keeps the reader's place.
+// Dispatches: pageChanged. Actions: openPath (volume moves, one at a time).
+// Does the actions goToPage, stepPage, stepView and moveVolume; the opener
+// places a new book with enterBook and resumeAt, the text reader's
+// pagination sets the count and the page that keeps the reader's place.
 import * as api from '../bridge/api.js';
 import { pageStep, viewStep } from '../state/page_steps.js';
 
@@ -41,7 +41,21 @@ export function createNavigation({ state, bus, actions }) {
     bus.dispatch('pageChanged', { index });
   }
 
+  // One volume move at a time: turns past an end while one runs would each
+  // open the neighbour again (and ask a folder's question again).
+  let moving = false;
+
   async function moveVolume(offset, toLast = false) {
+    if (moving) return;
+    moving = true;
+    try {
+      await openNeighbour(offset, toLast);
+    } finally {
+      moving = false;
+    }
+  }
+
+  async function openNeighbour(offset, toLast) {
     const { anchor } = state;
     if (anchor === null) return;
     let neighbour;
