@@ -329,6 +329,77 @@ async function folderQuestionAndStalePrefetch(session) {
   await s.close();
 }
 
+// Two PDF opens that overlap: the one begun later wins whole, its title,
+// page count, document and pages, whichever reply of the earlier one is held
+// back until the later one has opened: its file's bytes (its document loads
+// last), or its history once its document has loaded (the later document
+// replaces it before it is installed). The page records which PDF workers
+// end: the earlier open's, never the later's.
+async function overlappingPdfOpens(session) {
+  const cases = [
+    ['the bytes', 'read_file_bytes', false],
+    ['the history', 'get_history', true],
+  ];
+  for (const [n, [what, command, afterLoad]] of cases.entries()) {
+    const s = await session(`pdf-overlap-${n + 1}`);
+    const { page, testApi } = s;
+    await page.addInitScript(() => {
+      window.korvelanthPageTiming = true;
+      window.pdfWorkersEnded = [];
+      const Base = window.Worker;
+      window.Worker = class extends Base {
+        constructor(url, options) {
+          super(url, options);
+          if (String(url).includes('pdf_worker')) {
+            this.pdfWorker = window.pdfWorkersEnded.length;
+            window.pdfWorkersEnded.push(false);
+          }
+        }
+
+        terminate() {
+          if (this.pdfWorker !== undefined) window.pdfWorkersEnded[this.pdfWorker] = true;
+          super.terminate();
+        }
+      };
+    });
+    const started = page.waitForEvent('requestfinished', (r) => r.url().endsWith('/ipc/get_history'));
+    await page.goto(s.url);
+    await started;
+    await pageTasksRun(page);
+    const reached = deferred();
+    const release = deferred();
+    let first = true;
+    await page.route(`**/ipc/${command}`, async (route) => {
+      if (first) {
+        first = false;
+        reached.resolve(route.request());
+        await release.promise;
+      }
+      await route.continue();
+    });
+    const drop = (name) => testApi('event', { type: 'drop', paths: [book(name)], position: { x: 1, y: 1 } });
+    await drop('book.pdf');
+    const held = await reached.promise;
+    if (afterLoad) await page.waitForFunction(() => performance.getEntriesByName('pdf-loaded').length === 1);
+    await drop('other.pdf');
+    await waitForCounter(page, '1 / 5');
+    const heldDone = page.waitForEvent('requestfinished', (r) => r === held);
+    release.resolve();
+    await heldDone;
+    await pageTasksRun(page);
+    await page.waitForFunction(() => window.pdfWorkersEnded.includes(true));
+    assert.deepEqual(await page.evaluate(() => window.pdfWorkersEnded), [true, false], `${what}: the PDF workers ended`);
+    // A page turn draws from the loaded document, after whatever the earlier
+    // open asked of it.
+    await page.keyboard.press('ArrowRight');
+    await waitForCounter(page, '2 / 5');
+    assertColour(await pixelAt(page, 500, 434), pageColour(0, 1), `${what}: page 2 of the later PDF`, 12);
+    await waitForTitle(testApi, 'Korvelanth - other.pdf');
+    await page.unroute(`**/ipc/${command}`);
+    await s.close();
+  }
+}
+
 // A launch path opens at once, without the resume dialog.
 async function launchPath(session) {
   const s = await session('launch', { hostArgs: [book('mixed.cbz')] });
@@ -380,6 +451,7 @@ runE2e('frontend', { binary, viewport: VIEWPORT }, async ({ session }) => {
   mkdirSync(shots, { recursive: true });
   await startScreenAndOpening(session);
   await spreadsAndResume(session);
+  await overlappingPdfOpens(session);
   await launchPath(session);
   await folderQuestionAndStalePrefetch(session);
   await programIcon(session);

@@ -97,7 +97,7 @@ describe('the PDF document', () => {
       [300, 600],
       [120, 240],
     ];
-    expect(await pdf.load(() => [1])).toBe(2);
+    expect((await pdf.load(() => [1])).pageCount).toBe(2);
     expect(await pdf.pageBlob(1)).toEqual({ width: 240, height: 480, type: 'image/jpeg', quality: 0.92 });
     expect(await pdf.pageDims(1)).toEqual({ w: 240, h: 480, animated: false });
   });
@@ -185,6 +185,36 @@ describe('the PDF document', () => {
     await pdf.load(() => [1]);
     expect(modules).toHaveLength(3);
     expect(tasks.at(-1).worker.port).toBe(modules[2]);
+  });
+
+  it('drops a document that has loaded once its load is given up, and keeps the loaded one', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [[300, 600]];
+    const kept = await pdf.load(() => [1]);
+    next.sizes = [[10, 10]];
+    expect(await pdf.load(() => [1], { givenUp: () => true })).toBe(null);
+    expect(tasks[1].destroy).toHaveBeenCalled();
+    expect(modules[1].terminate).toHaveBeenCalled();
+    expect(tasks[0].destroy).not.toHaveBeenCalled();
+    expect(modules[0].terminate).not.toHaveBeenCalled();
+    expect(kept.isLoaded()).toBe(true);
+    expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
+  });
+
+  // Both workers speak in one task, so that the two loads end together.
+  it('ends each document that another replaces when two loads end together', async () => {
+    const pdf = createPdfDocument();
+    next.sizes = [[300, 600]];
+    await pdf.load(() => [1]);
+    next.workerSilent = true;
+    const both = [pdf.load(() => [1]), pdf.load(() => [1])];
+    await vi.waitFor(() => expect(tasks).toHaveLength(3));
+    modules[1].speak();
+    modules[2].speak();
+    const [first, second] = await Promise.all(both);
+    expect([first.isLoaded(), second.isLoaded()]).toEqual([false, true]);
+    expect(tasks.map((task) => task.destroy.mock.calls.length)).toEqual([1, 1, 0]);
+    expect(modules.map((module) => module.terminate.mock.calls.length)).toEqual([1, 1, 0]);
   });
 
   // The worker's module is on its way before the bytes are asked for.

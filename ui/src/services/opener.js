@@ -36,12 +36,13 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
     bus.dispatch('bookOpened', { kind, anchor, pageCount: count, text, markdown });
   }
 
-  // Runs an opener's steps; a failure becomes the alert and "not opened".
+  // Runs an opener's steps, which resolve to whether they installed the book
+  // (an open that gave way to a later one did not); a failure becomes the
+  // alert and "not opened".
   async function attempt(steps) {
     bus.dispatch('openStarted');
     try {
-      await steps();
-      return true;
+      return await steps();
     } catch (error) {
       alert(`開けませんでした: ${error instanceof Error ? error.message : String(error)}`);
       return false;
@@ -52,6 +53,7 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
     attempt(async () => {
       const opened = await api.openArchive(path, reset);
       installBook('archive', path, { count: opened.count, index: opened.initialIndex });
+      return true;
     });
 
   const openFolderBook = (path, reset) =>
@@ -65,6 +67,7 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
       }
       const opened = await api.openFolder(path, recursive, reset);
       installBook('archive', opened.dir, { count: opened.count, index: opened.initialIndex });
+      return true;
     });
 
   const clampedPage = (positions, path, pageCount) =>
@@ -75,6 +78,12 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
     return clampedPage(positions, path, pageCount);
   }
 
+  // A PDF open begun later wins over one still on its way: the earlier one
+  // drops its document if it has not replaced the loaded one yet, and is not
+  // installed once its document is no longer the loaded one, so that one
+  // PDF's title and page count never stand over another's document.
+  let pdfOpensBegun = 0;
+
   // The file is read, pdf.js and its worker start and the history is looked
   // up all at once; the document loads once the first three are there. The
   // first page is fetched from the document before the book is installed, so
@@ -83,13 +92,24 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
   const openPdfBook = (path, reset) =>
     attempt(async () => {
       markStep('pdf-open');
+      pdfOpensBegun += 1;
+      const ticket = pdfOpensBegun;
       const history = reset ? null : api.getHistory();
       history?.catch(() => {});
-      const count = await pdf.load(() => api.readFileBytes(path));
+      const loaded = await pdf.load(() => api.readFileBytes(path), {
+        givenUp: () => ticket !== pdfOpensBegun,
+      });
+      if (loaded === null) return false;
       markStep('pdf-loaded');
+      const count = loaded.pageCount;
       const index = history ? clampedPage((await history).positions, path, count) : 0;
+      // Another document may have replaced this one at each wait; readyPage
+      // would fetch a page of that one.
+      if (!loaded.isLoaded()) return false;
       await pdf.readyPage(index).catch(() => {});
+      if (!loaded.isLoaded()) return false;
       installBook('pdf', path, { count, index });
+      return true;
     });
 
   // The text is laid out when it is shown, so the saved page is looked up
@@ -98,9 +118,10 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
     attempt(async () => {
       const text = await api.readTextFile(path);
       installBook('text', path, { count: 1, index: 0, text, markdown: extensionOf(path) === 'md' });
-      if (reset) return;
+      if (reset) return true;
       const start = await savedPage(path, state.pageCount);
       if (start > 0) navigation.resumeAt(start);
+      return true;
     });
 
   const openers = {

@@ -102,8 +102,11 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
   // here or the worker has spoken, by when the worker has its own. The
   // document is handed to the worker as soon as pdf.js and the bytes are
   // there, before the worker has started. A document that fails to load
-  // leaves the previous one and its worker.
-  async function load(readBytes) {
+  // leaves the previous one and its worker, and so does one that has loaded
+  // once `givenUp()` holds: load then resolves to null. Otherwise it resolves
+  // to {pageCount, isLoaded()}, the latter true while that document is still
+  // the loaded one.
+  async function load(readBytes, { givenUp = () => false } = {}) {
     const { port, spoke } = startWorker();
     const bytes = Promise.resolve().then(readBytes);
     const workerHasModule = Promise.race([bytes, spoke]).catch(() => {});
@@ -129,13 +132,21 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
       endWorker(next);
       throw error;
     }
-    if (task) await task.destroy().catch(() => {});
-    if (worker) endWorker(worker);
+    if (givenUp()) {
+      await nextTask.destroy().catch(() => {});
+      endWorker(next);
+      return null;
+    }
+    // Replaced before anything is awaited, so that a load finishing meanwhile
+    // replaces this one rather than the same previous document.
+    const previous = { task, worker };
     task = nextTask;
     worker = next;
     pdfDocument = loaded;
     readyPages = new Map();
-    return loaded.numPages;
+    if (previous.task) await previous.task.destroy().catch(() => {});
+    if (previous.worker) endWorker(previous.worker);
+    return { pageCount: loaded.numPages, isLoaded: () => pdfDocument === loaded };
   }
 
   async function readyPage(index) {
