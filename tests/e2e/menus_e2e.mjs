@@ -176,6 +176,48 @@ async function dropdowns({ session }) {
   await s.close();
 }
 
+// The main menu marks the end-of-book behaviour in effect however the
+// program starts: after a launch with a book, which leaves the history
+// unread and sends no choice, that is "loop", also over a saved "next"; a
+// start without one marks the saved choice.
+async function endMarks({ session }) {
+  const cases = [
+    ['a launch with a book', [book('plain.cbz')], null, [true, false]],
+    ['a launch with a book over a saved "next"', [book('plain.cbz')], 'next', [true, false]],
+    ['a start without a book after a saved "next"', [], 'next', [false, true]],
+  ];
+  for (const [n, [what, hostArgs, saved, marks]] of cases.entries()) {
+    const s = await session(`end-marks-${n + 1}`, { hostArgs });
+    const { page, ipc } = s;
+    if (saved) await s.invoke('set_end_behavior', { mode: saved });
+    const launched = hostArgs.length > 0;
+    // Without a book the marks wait for the history's answer.
+    const historyRead = launched ? null : page.waitForEvent('requestfinished', (r) => r.url().endsWith('/ipc/get_history'));
+    await page.goto(s.url);
+    if (launched) {
+      await waitForCounter(page, /^1 \/ 2$/);
+    } else {
+      await historyRead;
+      await pageTasksRun(page);
+    }
+    await page.click('#menu-btn');
+    const shownMarks = await page.$$eval('#menu [data-end]', (items) => items.map((i) => i.classList.contains('active')));
+    assert.deepEqual(shownMarks, marks, `${what}: the marks`);
+    await page.screenshot({ path: join(shots, `end-marks-${n + 1}.png`) });
+    await page.click('#menu-btn');
+    if (launched) {
+      // What is marked is what the end of the book does.
+      await page.keyboard.press('End');
+      await waitForCounter(page, /^2 \/ 2$/);
+      await page.keyboard.press('ArrowRight');
+      await waitForCounter(page, /^1 \/ 2$/);
+      await requestsReported(page);
+      assert.deepEqual(ipc.filter((c) => ['get_history', 'set_end_behavior'].includes(c.name)), [], `${what}: records read or written`);
+    }
+    await s.close();
+  }
+}
+
 // The help, key assignment and about pages.
 async function pages({ session }) {
   const s = await session('pages');
@@ -588,6 +630,56 @@ const linkInView = (page) =>
     return null;
   });
 
+// A drag along a line of the text page from its start; resolves to that
+// start.
+async function dragOverText(page) {
+  const start = await textPoint(page);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(start.x + 300, start.y, { steps: 5 });
+  await page.mouse.up();
+  return start;
+}
+
+// A text book opened after an image book that could pan (a tall page fitted
+// to the width, or a page zoomed in) selects text as after a fresh start:
+// the press starts no pan drag, the click after the drag turns the page, and
+// no minimap of the image stands over the text.
+async function textAfterPan({ session }) {
+  const s = await session('text-after-pan');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  const chooseFit = async (fit) => {
+    await page.click('#display-menu-btn');
+    await page.click(`#display-menu [data-fit="${fit}"]`);
+    await page.click('#display-menu-btn');
+  };
+  // Each case reads a text book of its own, which opens at its first page.
+  const cases = [
+    ['幅に合わせる on a tall page', () => chooseFit('width'), 'story.txt'],
+    ['a zoom step of the "+" key', () => page.keyboard.press('+'), 'guide.md'],
+  ];
+  for (const [n, [what, makePannable, textBook]] of cases.entries()) {
+    await openByDialog(page, testApi, book('plain.cbz'));
+    await waitForCounter(page, /^1 \/ 2$/);
+    await makePannable();
+    await page.waitForFunction(() => document.getElementById('viewer').style.cursor === 'grab');
+    assert.equal(await shown(page, 'navigator-panel'), true, `${what}: the navigator over the image`);
+    await openText(page, testApi, book(textBook));
+    await waitForCounter(page, /^1 \/ \d+$/);
+    assert.equal(await shown(page, 'navigator-panel'), false, `after ${what}: the navigator over the text`);
+    const [, pages] = await counterPages(page);
+    const start = await dragOverText(page);
+    assert.ok((await page.evaluate(() => getSelection().toString())).length > 0, `after ${what}: the drag selected text`);
+    assert.equal(await page.evaluate(() => document.getElementById('viewer').style.cursor), '', `after ${what}: the cursor`);
+    await page.screenshot({ path: join(shots, `text-selected-after-pan-${n + 1}.png`) });
+    await page.mouse.click(start.x + 100, start.y);
+    await waitForCounter(page, new RegExp(`^2 / ${pages}$`));
+    await chooseFit('contain');
+  }
+  await s.close();
+}
+
 // In a text page a drag that selects text, a click on a link and a right
 // click on a link turn no page; a plain click still does. A text page turns
 // within the click's own handling, so the counter read right after a click
@@ -600,11 +692,7 @@ async function textClicks({ session }) {
   await waitForCounter(page, /^1 \/ \d+$/);
   const [, pages] = await counterPages(page);
 
-  const start = await textPoint(page);
-  await page.mouse.move(start.x, start.y);
-  await page.mouse.down();
-  await page.mouse.move(start.x + 300, start.y, { steps: 5 });
-  await page.mouse.up();
+  const start = await dragOverText(page);
   assert.ok((await page.evaluate(() => getSelection().toString())).length > 0, 'the drag selected text');
   assert.deepEqual(await counterPages(page), [1, pages], 'the end of a selection turned the page');
   assert.ok((await shownColumn(page)) === 0, 'the first column went out of view');
@@ -719,7 +807,7 @@ async function ctrlWheel(page, box, deltaY) {
 
 runE2e('menus', { binary, viewport: VIEWPORT }, async (run) => {
   mkdirSync(shots, { recursive: true });
-  for (const part of [dropdowns, pages, progressPill, textBooks, hostileTexts, enclosedTexts, typingInFields, textClicks, textPlaceKept]) {
+  for (const part of [dropdowns, endMarks, pages, progressPill, textBooks, hostileTexts, enclosedTexts, typingInFields, textClicks, textAfterPan, textPlaceKept]) {
     const begun = Date.now();
     await part(run);
     console.log(`${part.name}: ${Date.now() - begun} ms`);

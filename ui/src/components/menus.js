@@ -289,6 +289,9 @@ export function createMenus({ state, elements, storage, bus, actions }) {
     refreshCacheUsage();
   });
   showDisplayMode(state);
+  // The behaviour in effect until a choice or the history says otherwise,
+  // also when a book given at launch leaves the history unread.
+  showEndBehavior({ mode: state.endBehavior });
   setupBudgetControls();
 
   return {

@@ -4,7 +4,8 @@
 // hides the panel while it is held.
 //
 // Hears: viewChanged (visibility, zoom factor, the visible rectangle),
-// pageShown (image and PDF books: the picture of the shown pages).
+// pageShown (image and PDF books: the picture of the shown pages),
+// bookOpened (a text book hides the panel until an image view is laid out).
 // Dispatches: panDragEnded (after a press or drag on the minimap, whose click
 // turns no page). Actions: panTo, resetZoom, setFitMode.
 import {
@@ -163,5 +164,12 @@ export function createNavigator({ state, bus, actions, thumbnails }) {
   });
   bus.on('pageShown', ({ kind }) => {
     if (kind !== 'text') rebuildNavigatorImage();
+  });
+  // The last image's minimap would stand over the text and pan that image.
+  bus.on('bookOpened', ({ kind }) => {
+    if (kind !== 'text') return;
+    panel.classList.add('hidden');
+    box.classList.add('hidden');
+    couldPan = false;
   });
 }

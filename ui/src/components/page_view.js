@@ -467,6 +467,18 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     bus.dispatch('panDragEnded', { swallowClick: false });
   }
 
+  // A text book shows no page: the extents of the last one laid out would
+  // let its presses start pan drags over the text, which then selects
+  // nothing. The zoom stays for the next image book.
+  function forgetLayout() {
+    natural = { w: 0, h: 0 };
+    spreadDims = null;
+    displayWidth = 0;
+    displayHeight = 0;
+    resetPan();
+    updateCursor();
+  }
+
   function onBookOpened({ kind }) {
     leaveBook();
     bookLeft = new Promise((resolve) => {
@@ -479,6 +491,7 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     }
     page.classList.remove('loaded');
     spread.classList.add('hidden');
+    forgetLayout();
   }
 
   bus.on('bookOpened', onBookOpened);
