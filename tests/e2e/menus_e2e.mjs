@@ -666,6 +666,10 @@ async function textAfterPan({ session }) {
     await page.waitForFunction(() => document.getElementById('viewer').style.cursor === 'grab');
     assert.equal(await shown(page, 'navigator-panel'), true, `${what}: the navigator over the image`);
     await openText(page, testApi, book(textBook));
+    // The counter of the image book reads 1 / 2 as well: the text view
+    // shows once the text book is installed, and is laid out a frame later.
+    await page.waitForSelector('#textview:not(.hidden)');
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await waitForCounter(page, /^1 \/ \d+$/);
     assert.equal(await shown(page, 'navigator-panel'), false, `after ${what}: the navigator over the text`);
     const [, pages] = await counterPages(page);
