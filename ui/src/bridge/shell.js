@@ -71,11 +71,12 @@ export function getVersion() {
 
 const DRAG_EVENT_TYPES = new Set(['enter', 'over', 'drop', 'leave']);
 const MOUSE_EVENT_TYPES = new Set(['mousedown', 'mouseup', 'wheel']);
-const eventListeners = new Set();
+// Each {types, failureLabel, listener}.
+const subscriptions = new Set();
 let polling = false;
 
 async function pollShellEvents() {
-  while (eventListeners.size > 0) {
+  while (subscriptions.size > 0) {
     let events;
     try {
       events = await shell('events');
@@ -84,12 +85,13 @@ async function pollShellEvents() {
       continue;
     }
     for (const event of events) {
-      for (const listener of [...eventListeners]) {
+      for (const { types, failureLabel, listener } of [...subscriptions]) {
+        if (!types.has(event.type)) continue;
         // One failing listener must neither starve the others nor end the poll.
         try {
           listener(event);
         } catch (error) {
-          console.error(listener.failureLabel, error);
+          console.error(failureLabel, error);
         }
       }
     }
@@ -100,16 +102,13 @@ async function pollShellEvents() {
 // Calls `listener` with each shell event whose type is in `types`; a failure
 // is logged under `failureLabel`. Returns a function that ends it.
 function onShellEvent(types, failureLabel, listener) {
-  const filtered = (event) => {
-    if (types.has(event.type)) listener(event);
-  };
-  filtered.failureLabel = failureLabel;
-  eventListeners.add(filtered);
+  const subscription = { types, failureLabel, listener };
+  subscriptions.add(subscription);
   if (!polling) {
     polling = true;
     pollShellEvents();
   }
-  return () => eventListeners.delete(filtered);
+  return () => subscriptions.delete(subscription);
 }
 
 // Calls `listener` with each drag-and-drop event of the window:
