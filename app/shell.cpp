@@ -10,6 +10,7 @@
 #include "app/navigation_policy.h"
 #include "app/page_timing.h"
 #include "app/shell_facilities.h"
+#include "app/side_buttons.h"
 #include "app/window_state_keeper.h"
 #include "shell/identity.h"
 
@@ -21,11 +22,13 @@ struct MainWindow {
   MainWindow(GtkWindow* window, GtkWidget* web_view, const AppContext& context)
       : facilities(window, events),
         drops(web_view, events),
+        side_buttons(web_view, events),
         state(window, context.window.label, context.window_state_file) {}
 
   DesktopEvents events;
   ShellFacilities facilities;
   DropTracker drops;
+  SideButtons side_buttons;
   WindowStateKeeper state;
 };
 

@@ -21,6 +21,23 @@ Json drag_drop_event(const std::vector<std::string>& paths, int x, int y) {
 
 Json drag_leave_event() { return Json{{"type", "leave"}}; }
 
+Json mouse_button_event(bool pressed, int button, const PointerAt& pointer) {
+  return Json{{"type", pressed ? "mousedown" : "mouseup"},
+              {"button", button},
+              {"buttons", pointer.buttons},
+              {"position", position(pointer.x, pointer.y)},
+              {"ctrlKey", pointer.ctrl}};
+}
+
+Json wheel_event(double delta_x, double delta_y, const PointerAt& pointer) {
+  return Json{{"type", "wheel"},
+              {"deltaX", delta_x},
+              {"deltaY", delta_y},
+              {"buttons", pointer.buttons},
+              {"position", position(pointer.x, pointer.y)},
+              {"ctrlKey", pointer.ctrl}};
+}
+
 void ShellEventQueue::push(Json event) {
   if (!events_.empty() && is_over(events_.back()) && is_over(event)) {
     events_.back() = std::move(event);

@@ -1,6 +1,7 @@
 // Drives navigation and input in headless Chromium against the command host
 // with a folder of three volumes: keys, the wheel, clicks, the side buttons
-// (sent through the browser's input protocol, which knows them), drags,
+// (sent through the browser's input protocol, which knows them, and as the
+// desktop shell's events, which the page replays), drags,
 // moves between volumes, the end of a book, saving the position and the
 // position kept across a restart of the host. Screenshots of the bottom bar
 // and the resume question go to SHOTS.
@@ -112,16 +113,46 @@ const pageWidth = async (page) => Math.round((await page.locator('#page').boundi
 
 // A side button ("back" or "forward") pressed, optionally turning the wheel
 // ({deltaX, deltaY} each) while held, then released: events the page's own
-// mouse cannot make.
-async function sideButton(cdp, button, wheels = []) {
+// mouse cannot make. They come through `channel`: "browser", Chromium's input
+// protocol, or "shell", the shell's events, as the desktop program hands on
+// the side buttons that its web view keeps from the page; the page makes
+// those into DOM events.
+const SIDE_BUTTONS = {
+  back: { button: 3, buttons: 8 },
+  forward: { button: 4, buttons: 16 },
+};
+
+async function sideButtonThroughBrowser({ cdp }, button, wheels) {
   const at = { x: CENTRE.x, y: CENTRE.y };
-  const buttons = button === 'back' ? 8 : 16;
+  const { buttons } = SIDE_BUTTONS[button];
   await cdp.send('Input.dispatchMouseEvent', { type: 'mousePressed', button, buttons, clickCount: 1, ...at });
   for (const { deltaX = 0, deltaY = 0 } of wheels) {
     await cdp.send('Input.dispatchMouseEvent', { type: 'mouseWheel', deltaX, deltaY, buttons, ...at });
   }
   await cdp.send('Input.dispatchMouseEvent', { type: 'mouseReleased', button, buttons: 0, clickCount: 1, ...at });
 }
+
+// Resolves once the page has handled the release, as the browser's channel
+// does, so that the keys a test presses next come after it.
+async function sideButtonThroughShell({ page, testApi }, button, wheels) {
+  const at = { position: CENTRE, ctrlKey: false };
+  const { button: number, buttons } = SIDE_BUTTONS[button];
+  await page.evaluate(() => {
+    window.sideButtonReleased = false;
+    window.addEventListener('mouseup', () => setTimeout(() => (window.sideButtonReleased = true)), { once: true });
+  });
+  await testApi('event', { type: 'mousedown', button: number, buttons, ...at });
+  for (const { deltaX = 0, deltaY = 0 } of wheels) {
+    // The shell counts the wheel in notches.
+    await testApi('event', { type: 'wheel', deltaX: Math.sign(deltaX), deltaY: Math.sign(deltaY), buttons, ...at });
+  }
+  await testApi('event', { type: 'mouseup', button: number, buttons: 0, ...at });
+  await page.waitForFunction(() => window.sideButtonReleased);
+}
+
+const SIDE_BUTTON_CHANNELS = { browser: sideButtonThroughBrowser, shell: sideButtonThroughShell };
+
+const sideButton = (s, channel, button, wheels = []) => SIDE_BUTTON_CHANNELS[channel](s, button, wheels);
 
 async function keysAndClicks(s) {
   const { page, open } = s;
@@ -206,7 +237,7 @@ async function keysAndClicks(s) {
 }
 
 async function zoomAndDrag(s) {
-  const { page, cdp } = s;
+  const { page } = s;
   const fitted = await pageWidth(page);
   // "+" zooms in, and so does "=" where "+" needs Shift; "0" resets.
   await page.keyboard.press('+');
@@ -222,14 +253,18 @@ async function zoomAndDrag(s) {
   // A plain back click turns one page back, a forward click one on.
   await page.keyboard.press('ArrowRight');
   await waitForCounter(page, '2 / 12');
-  await sideButton(cdp, 'back', [{ deltaY: -100 }]);
-  await page.waitForFunction((w) => document.getElementById('page').getBoundingClientRect().width > w + 1, fitted);
-  assert.ok(Math.abs((await pageWidth(page)) - fitted * 1.15) <= 2, 'the wheel zooms by 1.15');
-  await staysAt(page, '2 / 12', 'the release of a back button used for zooming');
-  await sideButton(cdp, 'back');
-  await waitForCounter(page, '1 / 12');
-  await sideButton(cdp, 'forward');
-  await waitForCounter(page, '2 / 12');
+  for (const channel of Object.keys(SIDE_BUTTON_CHANNELS)) {
+    await page.keyboard.press('0');
+    await page.waitForFunction((w) => Math.round(document.getElementById('page').getBoundingClientRect().width) === w, fitted);
+    await sideButton(s, channel, 'back', [{ deltaY: -100 }]);
+    await page.waitForFunction((w) => document.getElementById('page').getBoundingClientRect().width > w + 1, fitted);
+    assert.ok(Math.abs((await pageWidth(page)) - fitted * 1.15) <= 2, `${channel}: the wheel zooms by 1.15`);
+    await staysAt(page, '2 / 12', `${channel}: the release of a back button used for zooming`);
+    await sideButton(s, channel, 'back');
+    await waitForCounter(page, '1 / 12');
+    await sideButton(s, channel, 'forward');
+    await waitForCounter(page, '2 / 12');
+  }
 
   // Ctrl with the wheel zooms too, about the pointer.
   await page.keyboard.down('Control');
@@ -326,14 +361,17 @@ async function volumesAndEnds(s) {
   await staysAt(page, '3 / 3', 'past the last volume');
 
   // The forward button with the wheel: the previous volume turned up, the
-  // next turned down, and its release turns no page.
-  await sideButton(s.cdp, 'forward', [{ deltaY: -100 }]);
+  // next turned down, and its release turns no page. Through the browser
+  // only: the host may hand shell events pushed now to the poll of the page
+  // before the reload above, which is gone (the desktop smoke test moves
+  // volumes this way through the shell).
+  await sideButton(s, 'browser', 'forward', [{ deltaY: -100 }]);
   await waitForCounter(page, '4 / 4');
   await page.keyboard.press('Home');
   await waitForCounter(page, '1 / 4');
-  await sideButton(s.cdp, 'forward', [{ deltaX: 100 }]);
+  await sideButton(s, 'browser', 'forward', [{ deltaX: 100 }]);
   await staysAt(page, '1 / 4', 'the release of a forward button used with the wheel');
-  await sideButton(s.cdp, 'forward', [{ deltaY: 100 }]);
+  await sideButton(s, 'browser', 'forward', [{ deltaY: 100 }]);
   await waitForCounter(page, '3 / 3');
   await setEnd('loop');
 }

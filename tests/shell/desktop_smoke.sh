@@ -4,7 +4,8 @@
 # that geometry, and the next start shows it; closing removes the program's
 # temporary folder and no other; a damaged state file means the defaults.
 # Given as the launch path, a generated book and a generated PDF show their
-# first page in the web view (the page's known colour on screen).
+# first page in the web view (the page's known colour on screen). The mouse's
+# side buttons turn pages, and with the wheel zoom and move between volumes.
 #
 # Usage: desktop_smoke.sh PATH/TO/korvelanth FRONTEND_FIXTURES SHOTS
 set -euo pipefail
@@ -189,6 +190,69 @@ start "Korvelanth - scan.pdf" "$work/scan.pdf"
 expect_page_colour scan.png 200 30 30 -150
 shows_colour "$shots/scan.png" "30 160 60" 150 ||
   fail "scan.pdf: the lower half shows '$got', expected '30 160 60'"
+close_and_wait
+
+# The mouse's side buttons over the page, X buttons 9 (forward) and 8 (back):
+# one page on and one back; back held with the wheel zooms about the pointer,
+# forward held with the wheel moves to the next volume, and a button that
+# served the wheel turns no page on its release. The volumes are copies of the
+# generated books; the pointer rests where the colours are read.
+mkdir -p "$work/volumes"
+cp "$fixtures/long.cbz" "$work/volumes/a.cbz"
+cp "$fixtures/second.cbz" "$work/volumes/b.cbz"
+start "Korvelanth - a.cbz" "$work/volumes/a.cbz"
+expect_page_colour side-first.png 20 40 60
+read -r _ _ width height <<<"$(geometry)"
+xdotool mousemove --window "$window" $((width / 2)) $((height / 2 + 20))
+xdotool click 9
+expect_page_colour side-forward.png 57 131 60
+xdotool click 8
+expect_page_colour side-back.png 20 40 60
+xdotool click 9
+expect_page_colour side-second.png 57 131 60
+
+# shown_width SHOT "R G B": the width of the page showing the colour (each
+# channel within 12) through the point 20 px below the window's middle, in
+# shown; 0 when that point shows another colour. The page stands centred and
+# zooms about the pointer resting there, so its width is twice its part left
+# of the middle; the navigator covers the right.
+shown=0
+shown_width() {
+  import -window "$window" "$1"
+  shown=$(convert "$1" -gravity center -crop "x1+0+20" +repage -depth 8 rgb:- |
+    od -An -v -tu1 -w3 | awk -v wanted="$2" '
+      BEGIN { split(wanted, w) }
+      {
+        near[NR] = 1
+        for (i = 1; i <= 3; i++) if ($i - w[i] > 12 || w[i] - $i > 12) near[NR] = 0
+      }
+      END {
+        middle = (NR + 1) / 2
+        if (!near[int(middle)]) { print 0; exit }
+        for (left = int(middle); left > 1 && near[left - 1]; left--) {}
+        print int(2 * (middle - left) + 0.5)
+      }')
+}
+shown_width "$shots/side-fitted.png" "57 131 60"
+fitted=$shown
+zoomed_past() {
+  shown_width "$shots/side-zoomed.png" "57 131 60"
+  [ "$shown" -gt "$1" ]
+}
+# Two notches up: 1.15 squared.
+xdotool mousedown 8 click 4 click 4 mouseup 8
+wait_for 60 zoomed_past $((fitted * 13 / 10)) ||
+  fail "back held with the wheel: the page is $shown px wide, fitted $fitted"
+awk -v z="$shown" -v f="$fitted" 'BEGIN { r = z / f / 1.3225; exit !(r > 0.97 && r < 1.03) }' ||
+  fail "back held with two notches zoomed from $fitted to $shown px, not by 1.15 twice"
+# The back button's release turned no page: the next forward click reaches
+# the third page, not the second again.
+xdotool click 9
+expect_page_colour side-third.png 94 222 60
+xdotool mousedown 9 click 5 mouseup 9
+wait_for 120 window_titled "Korvelanth - b.cbz" ||
+  fail "forward held with the wheel down did not open the next volume"
+expect_page_colour side-volume.png 20 40 120
 close_and_wait
 
 echo "desktop smoke: all checks passed"

@@ -26,6 +26,32 @@ TEST(ShellEventQueue, KeepsOrderAndOnlyTheLatestOfARunOfOverEvents) {
   EXPECT_EQ(queue.take_all(), Json::array());
 }
 
+// A web view's mouse events, in the order they happened and each whole: the
+// page replays them as DOM events, where a press merged into a later one
+// would leave a button held.
+TEST(ShellEventQueue, KeepsEveryMouseEventInOrder) {
+  ShellEventQueue queue;
+  queue.push(mouse_button_event(true, kBackButton, {10, 20, 8, false}));
+  queue.push(wheel_event(0, -1, {11, 21, 8, false}));
+  queue.push(wheel_event(0.5, -1.5, {11, 21, 8, true}));
+  queue.push(drag_over_event(1, 2));
+  queue.push(mouse_button_event(false, kBackButton, {12, 22, 0, false}));
+  queue.push(drag_over_event(3, 4));
+  queue.push(mouse_button_event(true, kForwardButton, {0, 0, 17, false}));
+
+  EXPECT_EQ(queue.take_all(), Json::parse(R"([
+    {"type":"mousedown","button":3,"buttons":8,"position":{"x":10,"y":20},"ctrlKey":false},
+    {"type":"wheel","deltaX":0.0,"deltaY":-1.0,"buttons":8,"position":{"x":11,"y":21},
+     "ctrlKey":false},
+    {"type":"wheel","deltaX":0.5,"deltaY":-1.5,"buttons":8,"position":{"x":11,"y":21},
+     "ctrlKey":true},
+    {"type":"over","position":{"x":1,"y":2}},
+    {"type":"mouseup","button":3,"buttons":0,"position":{"x":12,"y":22},"ctrlKey":false},
+    {"type":"over","position":{"x":3,"y":4}},
+    {"type":"mousedown","button":4,"buttons":17,"position":{"x":0,"y":0},"ctrlKey":false}
+  ])"));
+}
+
 TEST(ShellEventQueue, DropsTheOldestPastItsLimit) {
   ShellEventQueue queue;
   for (int i = 0; i < 1000; ++i) queue.push(drag_drop_event({std::to_string(i)}, 0, 0));

@@ -30,7 +30,8 @@ class ScriptedShell {
   // Appends to the answer queues: {"open_file": [...], "open_folder": [...],
   // "ask": [...]}, each optional.
   Status add_answers(const Json& answers);
-  // Queues one drag-and-drop event as the window would send it.
+  // Queues one event (a drag and drop, or the mouse's) as the window would
+  // send it.
   Status push_event(const Json& event);
   // The last kKeptCalls facility calls, oldest first:
   // [{"facility": name, "args": {...}}]. Of each call's arguments the first

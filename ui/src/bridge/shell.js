@@ -69,11 +69,14 @@ export function getVersion() {
   return shell('version');
 }
 
-const dragListeners = new Set();
+const DRAG_EVENT_TYPES = new Set(['enter', 'over', 'drop', 'leave']);
+const MOUSE_EVENT_TYPES = new Set(['mousedown', 'mouseup', 'wheel']);
+// Each {types, failureLabel, listener}.
+const subscriptions = new Set();
 let polling = false;
 
 async function pollShellEvents() {
-  while (dragListeners.size > 0) {
+  while (subscriptions.size > 0) {
     let events;
     try {
       events = await shell('events');
@@ -82,12 +85,13 @@ async function pollShellEvents() {
       continue;
     }
     for (const event of events) {
-      for (const listener of [...dragListeners]) {
+      for (const { types, failureLabel, listener } of [...subscriptions]) {
+        if (!types.has(event.type)) continue;
         // One failing listener must neither starve the others nor end the poll.
         try {
           listener(event);
         } catch (error) {
-          console.error('ドラッグ&ドロップの処理に失敗:', error);
+          console.error(failureLabel, error);
         }
       }
     }
@@ -95,17 +99,52 @@ async function pollShellEvents() {
   polling = false;
 }
 
+// Calls `listener` with each shell event whose type is in `types`; a failure
+// is logged under `failureLabel`. Returns a function that ends it.
+function onShellEvent(types, failureLabel, listener) {
+  const subscription = { types, failureLabel, listener };
+  subscriptions.add(subscription);
+  if (!polling) {
+    polling = true;
+    pollShellEvents();
+  }
+  return () => subscriptions.delete(subscription);
+}
+
 // Calls `listener` with each drag-and-drop event of the window:
 // {type: 'enter', paths, position}, {type: 'over', position},
 // {type: 'drop', paths, position} or {type: 'leave'}; position is {x, y} in
 // page pixels. Returns a function that ends the subscription.
 export function onDragDropEvent(listener) {
-  dragListeners.add(listener);
-  if (!polling) {
-    polling = true;
-    pollShellEvents();
-  }
-  return () => dragListeners.delete(listener);
+  return onShellEvent(DRAG_EVENT_TYPES, 'ドラッグ&ドロップの処理に失敗:', listener);
+}
+
+// A web view that keeps the mouse's side buttons from the page (and the wheel
+// turned while one is held) hands them to the shell, which sends them back as
+// events; they become the DOM events a browser gives, dispatched at the
+// element under the pointer, so the page's input has one path.
+function replayMouseEvent(event) {
+  const { x, y } = event.position;
+  const init = {
+    bubbles: true,
+    cancelable: true,
+    composed: true,
+    view: window,
+    clientX: x,
+    clientY: y,
+    buttons: event.buttons,
+    ctrlKey: event.ctrlKey,
+  };
+  const domEvent =
+    event.type === 'wheel'
+      ? new WheelEvent('wheel', {
+          ...init,
+          deltaX: event.deltaX,
+          deltaY: event.deltaY,
+          deltaMode: WheelEvent.DOM_DELTA_LINE,
+        })
+      : new MouseEvent(event.type, { ...init, button: event.button });
+  (document.elementFromPoint(x, y) ?? document.documentElement).dispatchEvent(domEvent);
 }
 
 // Links of the schemes the system handles open outside the program when they
@@ -134,11 +173,13 @@ function interceptExternalLinks(event) {
   shell('open_url', { url: url.href }).catch(() => {});
 }
 
-// Installs the link opener, and makes the page's alert the shell's message
-// dialog, which does not block the page, and confirm the yes/no question,
-// which so returns a promise. Called once by the wiring module.
+// Installs the link opener and the replay of the shell's mouse events, and
+// makes the page's alert the shell's message dialog, which does not block the
+// page, and confirm the yes/no question, which so returns a promise. Called
+// once by the wiring module.
 export function install() {
   window.addEventListener('click', interceptExternalLinks);
+  onShellEvent(MOUSE_EVENT_TYPES, 'マウス操作の処理に失敗:', replayMouseEvent);
   window.alert = (text) => {
     message(text).catch(() => {});
   };
