@@ -908,6 +908,8 @@ async function captionsAndShelfNames({ work, session }) {
   // The names did run over a line, so the label met a line's end.
   assert.ok(broken >= 8, `${broken} captions of ${captions.length} take more than a line in ${cellWidth} px cells`);
   await page.screenshot({ path: join(shots, 'bookmark-captions.png') });
+  await page.$eval('.bm-cell:last-child', (cell) => cell.scrollIntoView());
+  await page.screenshot({ path: join(shots, 'bookmark-captions-longest.png') });
   await page.keyboard.press('Escape');
 
   await press(page, '#shelf-btn');

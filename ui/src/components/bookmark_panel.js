@@ -91,11 +91,7 @@ export function createBookmarkPanel({ state, bus, actions, thumbnails }) {
     info.className = 'bm-info';
     const name = document.createElement('span');
     name.className = 'bm-name';
-    // The page number and its word stay on one line.
-    const pageLabel = document.createElement('span');
-    pageLabel.className = 'bm-page';
-    pageLabel.textContent = `${bookmark.page + 1}ページ`;
-    name.append(`${bookmark.fileName}\u3000`, pageLabel);
+    name.textContent = `${bookmark.fileName}\u3000${bookmark.page + 1}ページ`;
     info.append(name);
     cell.append(image, info);
     if (!bookmark.exists) {
