@@ -57,7 +57,8 @@ async function startScreenAndOpening(session) {
   // The start screen: the hint, no page, the bar invisible and its controls
   // not clickable.
   assert.equal(await page.title(), 'Korvelanth');
-  assert.equal(await visible(page, 'hint'), true);
+  // Shown once the launch path is known to be empty.
+  await page.waitForSelector('#hint', { state: 'visible' });
   assert.equal(await visible(page, 'page'), false);
   assert.equal(await visible(page, 'bar'), false);
   assert.equal(await visible(page, 'resume-dialog'), false);
@@ -410,6 +411,57 @@ async function launchPath(session) {
   await s.close();
 }
 
+// Before the page's scripts run, a recorder notes in every animation frame
+// (each ahead of a paint) whether the start screen and a page are shown.
+function recordFrames() {
+  window.__frames = [];
+  const record = () => {
+    const hint = document.getElementById('hint');
+    const shown = document.getElementById('page');
+    window.__frames.push({
+      hint: hint !== null && hint.getClientRects().length > 0,
+      page: shown !== null && shown.classList.contains('loaded'),
+    });
+    requestAnimationFrame(record);
+  };
+  requestAnimationFrame(record);
+}
+
+// The start screen shows only once no book comes from the launch path: never
+// before a launch book's first page, and after a launch path that fails to
+// open or an empty one.
+async function startScreenOnlyWithoutBook(session) {
+  const cases = [
+    { what: 'a launch book', args: [book('mixed.cbz')], opens: true },
+    { what: 'a launch path that does not open', args: [book('missing.cbz')], opens: false },
+    { what: 'no launch path', args: [], opens: false },
+  ];
+  for (const [i, { what, args, opens }] of cases.entries()) {
+    const s = await session(`start-screen-${i}`, { hostArgs: args });
+    const { page, testApi } = s;
+    await page.addInitScript(recordFrames);
+    await page.goto(s.url);
+    if (opens) {
+      await waitForCounter(page, '1 / 4');
+      await page.waitForFunction(() => window.__frames.some((f) => f.page));
+      const frames = await page.evaluate(() => window.__frames);
+      const first = frames.findIndex((f) => f.page);
+      assert.ok(first > 0, `${what}: frames before the page`);
+      const withHint = frames.filter((f) => f.hint).length;
+      assert.equal(withHint, 0, `${what}: the start screen in ${withHint} of ${frames.length} frames`);
+    } else {
+      await page.waitForFunction(() => window.__frames.some((f) => f.hint));
+      assert.equal(await visible(page, 'hint'), true, what);
+    }
+    if (args.length > 0 && !opens) {
+      await waitUntil(async () => (await messages(testApi)).length > 0, `${what}: the failure message`);
+      assert.match((await messages(testApi))[0], /^開けませんでした: /);
+    }
+    await page.screenshot({ path: join(shots, `start-screen-${i}.png`) });
+    await s.close();
+  }
+}
+
 // The page names the program's icon, which the host serves as an image, and
 // loading the page asks for nothing that is missing and logs no error.
 async function programIcon(session) {
@@ -453,6 +505,7 @@ runE2e('frontend', { binary, viewport: VIEWPORT }, async ({ session }) => {
   await spreadsAndResume(session);
   await overlappingPdfOpens(session);
   await launchPath(session);
+  await startScreenOnlyWithoutBook(session);
   await folderQuestionAndStalePrefetch(session);
   await programIcon(session);
 });

@@ -162,18 +162,25 @@ export async function runE2e(title, { binary, viewport }, body) {
   }
 }
 
-// The screen's colour at (x, y), read back through the page's own decoder.
-export async function pixelAt(page, x, y) {
+// The screen's colours at `points` ([x, y] each), read back from one
+// screenshot through the page's own decoder.
+export async function pixelsAt(page, points) {
   const shot = await page.screenshot();
   return page.evaluate(
-    async ({ data, x, y }) => {
+    async ({ data, points }) => {
       const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
       const bitmap = await createImageBitmap(new Blob([bytes]));
       const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
       const context = canvas.getContext('2d');
       context.drawImage(bitmap, 0, 0);
-      return Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3));
+      return points.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)));
     },
-    { data: shot.toString('base64'), x: Math.round(x), y: Math.round(y) },
+    { data: shot.toString('base64'), points: points.map(([x, y]) => [Math.round(x), Math.round(y)]) },
   );
+}
+
+// The screen's colour at (x, y).
+export async function pixelAt(page, x, y) {
+  const [colour] = await pixelsAt(page, [[x, y]]);
+  return colour;
 }

@@ -380,6 +380,74 @@ async function progressPill({ session }) {
   await s.close();
 }
 
+// Whether two boxes share any area.
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+// The pill while the thumbnail job runs, at wide and narrow windows, under
+// each overlay with a toolbar, each reached by its key or menu: it covers none
+// of the toolbar's controls, stays inside the viewer, and stands 14 px below
+// the top of what it is over.
+async function progressPillBesideToolbars({ session }) {
+  const s = await session('progress-toolbars');
+  const { page, testApi } = s;
+  await page.route('**/ipc/get_thumb_progress', (route) =>
+    route.fulfill({ contentType: 'application/json', body: '{"completed":3,"total":30}' }),
+  );
+  await page.goto(s.url);
+  await openByDialog(page, testApi, book('notes.cbz'));
+  await waitForCounter(page, /^1 \/ 3$/);
+  await page.waitForFunction(() => document.getElementById('progress-text').textContent === '画像を準備中… 3 / 30');
+  const viaMenu = (button, item) => async () => {
+    await page.click(button);
+    await page.click(item);
+  };
+  const overlays = [
+    ['grid', () => page.keyboard.press('a')],
+    ['bookmarks', () => page.keyboard.press('Control+b')],
+    ['help', () => page.keyboard.press('h')],
+    ['keybind', viaMenu('#settings-menu-btn', '#settings-menu [data-act="keybind"]')],
+    ['about', viaMenu('#settings-menu-btn', '#settings-menu [data-act="about"]')],
+    ['texts', viaMenu('#menu-btn', '#menu [data-act="texts"]')],
+  ];
+  const layout = (id) =>
+    page.evaluate((overlay) => {
+      const box = (element) => {
+        const { x, y, width, height } = element.getBoundingClientRect();
+        return { x, y, width, height };
+      };
+      const controls = overlay
+        ? [...document.querySelectorAll(`#${overlay} .grid-toolbar > *, #${overlay} .grid-toolbar input`)]
+        : [];
+      return {
+        pill: box(document.getElementById('progress')),
+        viewer: box(document.getElementById('viewer')),
+        toolbar: overlay ? box(document.querySelector(`#${overlay} .grid-toolbar`)) : null,
+        controls: controls.map((c) => ({ what: c.id || c.className || c.tagName, box: box(c) })),
+      };
+    }, id);
+  for (const width of [1000, 700, 480]) {
+    await page.setViewportSize({ width, height: 700 });
+    const bare = await layout(null);
+    assert.equal(bare.pill.y - bare.viewer.y, 14, `${width} px: the pill over the page`);
+    for (const [id, open] of overlays) {
+      await open();
+      await page.waitForSelector(`#${id}:not(.hidden)`);
+      const { pill, viewer, toolbar, controls } = await layout(id);
+      assert.ok(controls.length >= 2, `${id}: its toolbar's controls`);
+      for (const { what, box } of controls) {
+        assert.ok(!overlap(pill, box), `${width} px, ${id}: the pill ${JSON.stringify(pill)} covers ${what} ${JSON.stringify(box)}`);
+      }
+      assert.equal(pill.y - (toolbar.y + toolbar.height), 14, `${width} px, ${id}: the pill below the toolbar`);
+      assert.ok(pill.x >= viewer.x && pill.x + pill.width <= viewer.x + viewer.width, `${width} px, ${id}: the pill inside the viewer`);
+      if (width === 480) await page.screenshot({ path: join(shots, `progress-${id}-480.png`) });
+      await page.keyboard.press('Escape');
+      await page.waitForSelector(`#${id}`, { state: 'hidden' });
+    }
+  }
+  await page.setViewportSize(VIEWPORT);
+  await s.close();
+}
+
 // Which column of the body the reader shows, from its shift.
 const shownColumn = (page) =>
   page.$eval('#textview-body', (body) => -new DOMMatrix(getComputedStyle(body).transform).m41 / (body.clientWidth + 48));
@@ -741,6 +809,20 @@ const shownText = (page, offset = -1) =>
     return { first: shown[0], last: shown.at(-1), holds: shown.includes(wanted) };
   }, offset);
 
+// Turns a text book just opened by the key to its middle page; resolves to
+// its pages, that page's number and the offset of its first character.
+async function turnToMiddle(page) {
+  await waitForCounter(page, /^1 \/ \d+$/);
+  const [, pages] = await counterPages(page);
+  const middle = Math.floor(pages / 2);
+  for (let i = 1; i < middle; i += 1) {
+    await page.keyboard.press('ArrowRight');
+    await waitForCounter(page, new RegExp(`^${i + 1} / ${pages}$`));
+  }
+  const { first: place } = await shownText(page);
+  return { pages, middle, place };
+}
+
 const fontSize = (page) => page.$eval('#textview-body', (body) => body.style.getPropertyValue('--text-size'));
 
 // A new layout of a text book (the window's size, the font's) shows the page
@@ -753,14 +835,7 @@ async function textPlaceKept({ session }) {
   const saved = () => ipc.filter((c) => c.name === 'save_position').map((c) => c.args.page);
 
   await openByDialog(page, testApi, book('story.txt'));
-  await waitForCounter(page, /^1 \/ \d+$/);
-  const [, pages] = await counterPages(page);
-  const middle = Math.floor(pages / 2);
-  for (let i = 1; i < middle; i += 1) {
-    await page.keyboard.press('ArrowRight');
-    await waitForCounter(page, new RegExp(`^${i + 1} / ${pages}$`));
-  }
-  const { first: place } = await shownText(page);
+  const { pages, middle, place } = await turnToMiddle(page);
   assert.ok(place > 0, `page ${middle} starts within the text`);
 
   // A smaller window: more pages, and the page shown holds the place.
@@ -802,6 +877,36 @@ async function textPlaceKept({ session }) {
   await s.close();
 }
 
+// Showing the folder tree narrows the reader and hiding it widens it again:
+// each lays the text out anew for the new width at once, as a window resize
+// does, and keeps the place of the page turned to.
+async function textBesideTree({ session }) {
+  const s = await session('text-tree');
+  const { page, testApi } = s;
+  await page.goto(s.url);
+  await openText(page, testApi, book('story.txt'));
+  const { pages, middle, place } = await turnToMiddle(page);
+  const readerWidth = () => page.$eval('#textview', (view) => view.getBoundingClientRect().width);
+  const wide = await readerWidth();
+
+  // The click's own handling lays the text out: nothing to wait for.
+  await page.click('#tree-toggle-btn');
+  const tree = await page.$eval('#tree-panel', (panel) => panel.getBoundingClientRect().width);
+  assert.equal(await readerWidth(), wide - tree, 'the tree narrows the reader');
+  const [index, narrowPages] = await counterPages(page);
+  assert.ok(narrowPages > pages, `beside the tree ${narrowPages} pages, ${pages} without`);
+  const shown = await shownText(page, place);
+  assert.equal(shown.holds, true, `page ${index} of ${narrowPages} holds the place`);
+  assert.ok(shown.last > shown.first, 'a page of text in view');
+  assert.equal(await page.locator('#seek').getAttribute('max'), String(narrowPages - 1));
+  await page.screenshot({ path: join(shots, 'text-beside-tree.png') });
+
+  await page.click('#tree-toggle-btn');
+  assert.deepEqual(await counterPages(page), [middle, pages]);
+  assert.equal((await shownText(page)).first, place);
+  await s.close();
+}
+
 async function ctrlWheel(page, box, deltaY) {
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.keyboard.down('Control');
@@ -811,7 +916,7 @@ async function ctrlWheel(page, box, deltaY) {
 
 runE2e('menus', { binary, viewport: VIEWPORT }, async (run) => {
   mkdirSync(shots, { recursive: true });
-  for (const part of [dropdowns, endMarks, pages, progressPill, textBooks, hostileTexts, enclosedTexts, typingInFields, textClicks, textAfterPan, textPlaceKept]) {
+  for (const part of [dropdowns, endMarks, pages, progressPill, progressPillBesideToolbars, textBooks, hostileTexts, enclosedTexts, typingInFields, textClicks, textAfterPan, textPlaceKept, textBesideTree]) {
     const begun = Date.now();
     await part(run);
     console.log(`${part.name}: ${Date.now() - begun} ms`);

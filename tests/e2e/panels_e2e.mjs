@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { pageTasksRun, pixelAt, requestsReported, runE2e, waitUntil } from './harness.mjs';
+import { pageTasksRun, pixelAt, pixelsAt, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const library = join(fixtures, 'library');
@@ -805,6 +805,137 @@ async function navigatorOverWhite({ session }) {
   await s.close();
 }
 
+// The navigator's view rectangle over pages of one colour each: white, black
+// and the accent's own pale green. Across its top edge some line of it stands
+// out from the page around it by a contrast of 3:1 at least, as a control's
+// outline must.
+async function navigatorRectOnAnyPage({ session }) {
+  const s = await session('navigator-rect');
+  const { page } = s;
+  await start(s);
+  let minimap = '';
+  for (const [i, name] of ['white', 'black', 'pale'].entries()) {
+    await drop(s, join(fixtures, `${name}.cbz`), '1 / 1');
+    // Two steps of the zoom key make the 200 × 1200 page taller than the
+    // viewer; the zoom stays for the books after it.
+    if (i === 0) {
+      await page.keyboard.press('+');
+      await page.keyboard.press('+');
+    }
+    await page.waitForSelector('#navigator:not(.hidden)');
+    await page.waitForFunction((before) => {
+      const thumb = document.getElementById('nav-thumb');
+      return thumb.src.startsWith('blob:') && thumb.src !== before && thumb.complete && thumb.naturalWidth > 0;
+    }, minimap);
+    minimap = await page.$eval('#nav-thumb', (thumb) => thumb.src);
+    await page.mouse.move(300, 300);
+    const rect = await page.locator('#nav-viewport').boundingBox();
+    const box = await page.locator('#navigator').boundingBox();
+    assert.ok(rect.y - box.y > 20 && rect.height < box.height - 40, `${name}: the rectangle's top edge inside the minimap`);
+    const x = rect.x + rect.width / 2;
+    const edge = Array.from({ length: 8 }, (_, k) => [x, rect.y - 3 + k]);
+    const [inside, above, ...line] = await pixelsAt(page, [[x, rect.y + rect.height / 2], [x, rect.y - 12], ...edge]);
+    assert.ok(contrast(inside, above) < 1.1, `${name}: the page ${inside} inside the rectangle, ${above} above it`);
+    const best = Math.max(...line.map((colour) => contrast(colour, inside)));
+    assert.ok(best >= 3, `${name}: the edge ${JSON.stringify(line)} on the page ${inside}, contrast ${best.toFixed(2)}`);
+    await page.screenshot({ path: join(shots, `navigator-rect-${name}.png`) });
+  }
+  await s.close();
+}
+
+// Book names of every length up to more than a caption's line: Japanese,
+// which may break between any two characters, Latin words, and one long word
+// without a break in it (shown first on the shelf, as the last added).
+const LONG_NAMES = [
+  ...Array.from({ length: 16 }, (_, k) => `${'長'.repeat(k + 1)}.cbz`),
+  ...Array.from({ length: 6 }, (_, k) => `${'Long Title '.repeat(k + 1)}Vol 3.cbz`),
+  'a_very_long_archive_name_without_any_spaces.cbz',
+];
+
+// Where each character of an element's text is drawn: its line (the lines
+// counted from the top) and its left and right edges.
+const characterPlaces = (page, selector) =>
+  page.$$eval(selector, (elements) =>
+    elements.map((element) => {
+      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+      const range = document.createRange();
+      const places = [];
+      for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+        for (let i = 0; i < node.length; i += 1) {
+          range.setStart(node, i);
+          range.setEnd(node, i + 1);
+          const box = range.getClientRects()[0];
+          if (box !== undefined) places.push({ char: node.data[i], top: Math.round(box.top), left: box.left, right: box.right });
+        }
+      }
+      const tops = [...new Set(places.map((p) => p.top))].sort((a, b) => a - b);
+      return { text: element.textContent, places: places.map((p) => ({ ...p, line: tops.indexOf(p.top) })) };
+    }),
+  );
+
+// A bookmark's caption keeps its page number and word on one line, however
+// long the name before them; a shelf name wraps within its cover's width and,
+// when it needs more than its two lines, is cut at the second line's end,
+// where the line clamp puts its ellipsis, never at the cover's edge.
+async function captionsAndShelfNames({ work, session }) {
+  const s = await session('long-names');
+  const { page } = s;
+  for (const name of LONG_NAMES) {
+    const path = join(work, name);
+    copyFileSync(book('book.cbz'), path);
+    await s.invoke('open_archive', { path, reset: false });
+    await s.invoke('add_bookmark', { anchor: path, page: 12 });
+    await s.invoke('add_to_shelf', { anchor: path, page: 0 });
+  }
+  await start(s);
+
+  // Nothing open: the list holds every book's bookmark.
+  await page.keyboard.press('Control+b');
+  await until(page, async () => (await texts(page, '.bm-name')).length === LONG_NAMES.length, 'every bookmark');
+  const cellWidth = await page.$eval('.bm-cell', (cell) => cell.getBoundingClientRect().width);
+  const captions = await characterPlaces(page, '.bm-name');
+  const cells = await page.$$eval('.bm-info', (infos) => infos.map((i) => i.getBoundingClientRect()).map(({ left, right }) => ({ left, right })));
+  let broken = 0;
+  for (const [i, { text, places }] of captions.entries()) {
+    assert.ok(text.endsWith('\u300013ページ'), text);
+    const label = places.slice(-'13ページ'.length);
+    assert.deepEqual(new Set(label.map((p) => p.line)).size, 1, `"${text}": 13ページ broken over lines ${label.map((p) => p.line)}`);
+    // A space that ends a line may hang past it, as spaces do.
+    const outside = places.filter((p) => !/\s/.test(p.char) && (p.left < cells[i].left - 0.5 || p.right > cells[i].right + 0.5));
+    assert.deepEqual(outside, [], `"${text}": characters outside its cell`);
+    if (places.at(-1).line > 0) broken += 1;
+  }
+  // The names did run over a line, so the label met a line's end.
+  assert.ok(broken >= 8, `${broken} captions of ${captions.length} take more than a line in ${cellWidth} px cells`);
+  await page.screenshot({ path: join(shots, 'bookmark-captions.png') });
+  await page.$eval('.bm-cell:last-child', (cell) => cell.scrollIntoView());
+  await page.screenshot({ path: join(shots, 'bookmark-captions-longest.png') });
+  await page.keyboard.press('Escape');
+
+  await press(page, '#shelf-btn');
+  await until(page, async () => (await texts(page, '.shelf-name')).length === LONG_NAMES.length, 'every shelf item');
+  const names = await page.$$eval('.shelf-name', (elements) =>
+    elements.map((e) => ({
+      text: e.textContent,
+      overrunsWidth: e.scrollWidth > e.clientWidth,
+      cut: e.scrollHeight > e.clientHeight,
+      height: e.clientHeight,
+      clamp: getComputedStyle(e).webkitLineClamp,
+    })),
+  );
+  // The shortest name takes one line.
+  const line = Math.min(...names.map((n) => n.height));
+  for (const name of names) {
+    assert.equal(name.overrunsWidth, false, `"${name.text}" runs past its cover's edge`);
+    assert.ok(name.height <= 2 * line, `"${name.text}" is ${name.height} px high, lines ${line} px`);
+    if (name.cut) assert.equal(name.clamp, '2', `"${name.text}" is cut where no line clamp ends it`);
+  }
+  const cut = names.filter((n) => n.cut).map((n) => n.text);
+  assert.ok(cut.includes(LONG_NAMES.at(-1)) && cut.length >= 10, `the long names are cut: ${cut}`);
+  await page.screenshot({ path: join(shots, 'shelf-long-names.png') });
+  await s.close();
+}
+
 // Once its transitions have run.
 const backgroundOf = (page, selector) =>
   page.$eval(selector, async (e) => {
@@ -1119,6 +1250,8 @@ runE2e('panels', { binary, viewport: VIEWPORT }, async (run) => {
   await gridFailedThumbnail(run);
   await gridReopenedWhileLoading(run);
   await navigatorOverWhite(run);
+  await navigatorRectOnAnyPage(run);
+  await captionsAndShelfNames(run);
   await bookmarkScopes(run);
   await coversOfTheOpenBook(run);
   await textBookGrid(run);

@@ -4,8 +4,9 @@
 # that geometry, and the next start shows it; closing removes the program's
 # temporary folder and no other; a damaged state file means the defaults.
 # Given as the launch path, a generated book and a generated PDF show their
-# first page in the web view (the page's known colour on screen). The mouse's
-# side buttons turn pages, and with the wheel zoom and move between volumes.
+# first page in the web view (the page's known colour on screen), the book's
+# without the start screen showing before it. The mouse's side buttons turn
+# pages, and with the wheel zoom and move between volumes.
 #
 # Usage: desktop_smoke.sh PATH/TO/korvelanth FRONTEND_FIXTURES SHOTS
 set -euo pipefail
@@ -175,9 +176,15 @@ close_and_wait
 python3 -c 'import json,sys; json.load(open(sys.argv[1]))["main"]' "$state_file" ||
   fail "the damaged state file was not replaced"
 
-# A launch path opens its book at once. The colours are the first pages of
-# the generated books (make_frontend_fixtures.py); the PDF's is drawn by pdf.js.
+# A launch path opens its book at once, and the start screen never shows
+# before it: the screen is watched from before the program starts until the
+# book's first page is on it. The colours are the first pages of the
+# generated books (make_frontend_fixtures.py); the PDF's is drawn by pdf.js.
+python3 "$here/watch_start_screen.py" "20 40 60" >"$work/watch" 2>&1 &
+watcher=$!
+wait_for 60 grep -q '^watching' "$work/watch" || fail "the screen watcher did not start: $(cat "$work/watch")"
 start "Korvelanth - long.cbz" "$fixtures/long.cbz"
+wait "$watcher" || fail "long.cbz: $(tail -1 "$work/watch")"
 expect_page_colour book.png 20 40 60
 close_and_wait
 start "Korvelanth - book.pdf" "$fixtures/book.pdf"

@@ -12,8 +12,8 @@
 // image replaces once decoded.
 //
 // Hears: bookOpened, pageChanged (image and PDF books: shows the page; a text
-// book hides it), pageDrawn, the window's resize and the mouse for the pan
-// drag.
+// book hides it), pageDrawn, noBookAtStart (shows the hint), the window's
+// resize and the mouse for the pan drag.
 // Dispatches: pageShown, viewChanged, displayModeChanged, panDragStarted,
 // panDragEnded. Actions: openFileDialog (the hint's button). Does the actions
 // toggleSpread, toggleBind, setFitMode, rotate, zoomAt, zoomBy, resetZoom and
@@ -495,6 +495,10 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   }
 
   bus.on('bookOpened', onBookOpened);
+  // The hint is for a start without a book; once one is open it never returns.
+  bus.on('noBookAtStart', () => {
+    if (state.anchor === null) hint.classList.remove('hidden');
+  });
   bus.on('pageChanged', () => showCurrentView());
   bus.on('pageDrawn', onPageDrawn);
   elements.openBtn.addEventListener('click', () => actions.openFileDialog());

@@ -1,6 +1,8 @@
 // The thumbnail job's progress pill.
 //
 // Hears: thumbProgressChanged. Dispatches nothing; asks for no action.
+import './progress_pill.css';
+
 export function createProgressPill({ elements, bus }) {
   const { progress, progressText, progressFill } = elements;
 

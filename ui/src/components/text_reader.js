@@ -1,15 +1,17 @@
 // The paged reader of text books and the enclosed texts of an archive. The
 // paged reader lays the text out in columns as wide as itself and shows one
 // column at a time, so that text pages turn like image pages. A new layout
-// (the window's size, the font's) keeps the reader's place: it shows the page
+// (the reader's width, the font's) keeps the reader's place: it shows the page
 // holding the first character of the page shown before, and the last page
 // stays the last page.
 //
 // Hears: bookOpened (renders a text book, hides for other books),
-// pageChanged (text books), the window's resize. Dispatches: pageShown (text
-// pages), panelOpened, panelClosed ('texts'). Asks for no action. Does the
-// 'texts' panel and the zoom of a text book (scaleTextFont); its pagination
-// gives the navigation the page count.
+// pageChanged (text books), panelOpened and panelClosed ('tree': the tree
+// beside the reader changes its width, as the window's resize does), the
+// window's resize. Dispatches: pageShown (text pages), panelOpened,
+// panelClosed ('texts'). Asks for no action. Does the 'texts' panel and the
+// zoom of a text book (scaleTextFont); its pagination gives the navigation
+// the page count.
 import * as api from '../bridge/api.js';
 import { scaledFontRem } from '../state/prefs.js';
 import { renderMarkdown, renderPlainText } from './text_markup.js';
@@ -50,8 +52,8 @@ export function createTextReader({ state, elements, storage, bus, navigation }) 
   }
 
   // Before a new layout, while the font is still the one the page was turned
-  // in; the body takes its earlier size for the measure, since the window may
-  // have changed it already.
+  // in; the body takes its earlier size for the measure, since the window or
+  // the tree may have changed it already.
   function measurePlace() {
     if (place.measured) return;
     if (laidOut === null) {
@@ -94,7 +96,7 @@ export function createTextReader({ state, elements, storage, bus, navigation }) 
   }
 
   // A new layout of the text on screen after `change` (of the font, or none
-  // when the window has changed), keeping the reader's place.
+  // when the reader's width has changed), keeping the reader's place.
   function layOutAgain(change) {
     if (textview.classList.contains('hidden') || textviewBody.clientWidth <= 0) return;
     measurePlace();
@@ -186,9 +188,15 @@ export function createTextReader({ state, elements, storage, bus, navigation }) 
   bus.on('pageChanged', ({ index }) => {
     if (state.bookKind === 'text') turnToTextPage(index);
   });
-  window.addEventListener('resize', () => {
+  const layOutForNewWidth = () => {
     if (state.bookKind === 'text') layOutAgain(() => {});
-  });
+  };
+  const onTreeShownOrHidden = ({ panel }) => {
+    if (panel === 'tree') layOutForNewWidth();
+  };
+  bus.on('panelOpened', onTreeShownOrHidden);
+  bus.on('panelClosed', onTreeShownOrHidden);
+  window.addEventListener('resize', layOutForNewWidth);
 
   return {
     panel: { open: enclosedTexts, close: closeEnclosedTexts, isOpen: () => state.textsOpen },

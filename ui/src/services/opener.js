@@ -2,7 +2,8 @@
 // the shared state only once its command has succeeded, so a failed open
 // leaves the previous book on screen.
 //
-// Dispatches: openStarted, bookOpened, endBehaviorChanged, resumeOffered.
+// Dispatches: openStarted, bookOpened, endBehaviorChanged, resumeOffered,
+// noBookAtStart.
 // Does the actions openPath, openFileDialog, openFolderDialog and
 // chooseEndBehavior.
 import * as api from '../bridge/api.js';
@@ -148,13 +149,16 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
     if (event.type === 'drop' && event.paths?.length > 0) openPath(event.paths[0]);
   }
 
+  // The start screen waits for the launch path, so that it never shows for a
+  // moment before a book given at launch.
   async function startupFlow() {
     try {
       const launchPath = await api.getLaunchPath();
       if (launchPath) {
-        await openPath(launchPath);
+        if (!(await openPath(launchPath))) bus.dispatch('noBookAtStart');
         return;
       }
+      bus.dispatch('noBookAtStart');
       const generation = state.openGeneration;
       const history = await api.getHistory();
       chooseEndBehavior(history.endBehavior ?? 'loop');
@@ -165,6 +169,7 @@ export function createOpener({ state, bus, cache, pdf, navigation }) {
         bus.dispatch('resumeOffered', { path: last, page: history.positions[last] ?? 0 });
       }
     } catch (error) {
+      bus.dispatch('noBookAtStart');
       console.error('履歴の読み込みに失敗:', error);
     }
   }

@@ -24,6 +24,9 @@
 //   panelOpened {panel} / panelClosed {panel}
 //                                           the panel's own component
 //   resumeOffered {path, page}              opener's start-up flow
+//   noBookAtStart {}                        opener's start-up flow: no book comes
+//                                           from the launch path (none given, not
+//                                           read, or its open failed)
 //
 // Dispatch is synchronous. A listener added during a dispatch hears the next
 // one; one removed during a dispatch is not called by it any more. A listener
@@ -47,6 +50,7 @@ export const EVENT_NAMES = Object.freeze([
   'panelOpened',
   'panelClosed',
   'resumeOffered',
+  'noBookAtStart',
 ]);
 
 const reportLater = (error) =>
