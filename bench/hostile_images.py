@@ -21,6 +21,7 @@ under TMPDIR and removed at the end.
 """
 import http.client
 import json
+import os
 import pathlib
 import shutil
 import struct
@@ -140,6 +141,11 @@ class Host:
                 return int(line.split()[1]) * 1024 / 1e6
         raise RuntimeError("no " + field)
 
+    def cpu_seconds(self):
+        """User and system time of every thread of the host so far."""
+        fields = pathlib.Path("/proc/%d/stat" % self.process.pid).read_text().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     def reset_peak(self):
         """The peak starts again from what the host holds now."""
         pathlib.Path("/proc/%d/clear_refs" % self.process.pid).write_text("5")
@@ -166,12 +172,13 @@ def run_case(program, name, work):
     folder.mkdir()
     host = Host(program, folder)
     try:
-        def report(what, seconds, grown, answer):
+        def report(what, seconds, cpu, grown, answer):
             verdict = "ok" if seconds <= GOAL_SECONDS and grown <= GOAL_MB else "OVER GOAL"
-            print(f"{name} ({len(page)} B) {what}: {seconds:.2f} s, +{grown:.0f} MB peak -> "
-                  f"{answer} [{verdict}]", flush=True)
+            print(f"{name} ({len(page)} B) {what}: {seconds:.2f} s ({cpu:.2f} s of CPU), "
+                  f"+{grown:.0f} MB peak -> {answer} [{verdict}]", flush=True)
 
         idle = host.status_mb("VmRSS")
+        cpu = host.cpu_seconds()
         start = time.perf_counter()
         status, body, _ = host.call("open_folder", {"path": str(book), "recursive": False,
                                                     "reset": True})
@@ -184,13 +191,14 @@ def run_case(program, name, work):
         seconds = max(0.0, time.perf_counter() - start - 1.2)
         status, body, _ = host.call("get_thumbnail", {"index": 0})
         report("open, thumbnail job (less its 1.2 s start), get_thumbnail", seconds,
-               host.status_mb("VmHWM") - idle, describe(status, body))
+               host.cpu_seconds() - cpu, host.status_mb("VmHWM") - idle, describe(status, body))
         for call, args in calls:
             host.reset_peak()
             idle = host.status_mb("VmRSS")
+            cpu = host.cpu_seconds()
             status, body, seconds = host.call(call, args)
-            report(f"{call} {json.dumps(args)}", seconds, host.status_mb("VmHWM") - idle,
-                   describe(status, body))
+            report(f"{call} {json.dumps(args)}", seconds, host.cpu_seconds() - cpu,
+                   host.status_mb("VmHWM") - idle, describe(status, body))
     finally:
         host.stop()
 
