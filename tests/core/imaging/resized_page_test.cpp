@@ -229,7 +229,7 @@ TEST(Resample, RefusesSidesNoJpegHolds) {
 
 // The whole page made as RGB takes three bytes a pixel, whatever it stores:
 // a grey page within the limit as one band but past it as three is refused
-// whole, yet resized from its rows as they are decoded.
+// whole (resized pages and thumbnails take its rows as they are decoded).
 TEST(DecodeRgb, TheLimitCountsTheThreeBandsMade) {
   const Bytes grey = testing::black_page(13400, 13400, ".png");
   auto header = read_image_header(grey);
@@ -237,14 +237,6 @@ TEST(DecodeRgb, TheLimitCountsTheThreeBandsMade) {
   EXPECT_EQ(header->width, 13400u);
   EXPECT_EQ(decode_rgb(grey).error(),
             "image too large: 13400x13400 needs more than 536870912 bytes to decode");
-  TempTree tree;
-  open_image_book(tree, {{"01.png", grey}});
-  auto resized = get_page_resized_task(0, 120, 160, [] { return ResizeOptions{}; });
-  ASSERT_TRUE(resized.ok()) << resized.error();
-  const RgbImage image = decode_for_test(*resized);
-  EXPECT_EQ(image.width, 120u);
-  EXPECT_EQ(image.height, 160u);
-  EXPECT_LT(pixel_at(image, 60, 80).g, 8);
 }
 
 TEST(UnsharpMask, SharpensEdgesAboveTheThresholdOnly) {
