@@ -1,6 +1,7 @@
 #include "core/imaging/jpeg_encoder.h"
 
 #include <memory>
+#include <string>
 
 #include "core/imaging/vips_error_text.h"
 #include "core/imaging/vips_runtime.h"
@@ -8,6 +9,11 @@
 namespace kv {
 
 Result<Bytes> encode_jpeg(const RgbImage& image, int quality) {
+  if (image.width > kMaxJpegSide || image.height > kMaxJpegSide) {
+    return Err("JPEG: " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+               " is larger than a JPEG holds (at most " + std::to_string(kMaxJpegSide) +
+               " pixels a side)");
+  }
   if (const std::string& failure = ensure_vips(); !failure.empty()) return Err(failure);
   return with_own_vips_errors([&]() -> Result<Bytes> {
     try {

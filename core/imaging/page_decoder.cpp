@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,20 +97,6 @@ VImage to_rgb8(VImage image) {
   return image;
 }
 
-Result<RgbImage> copy_pixels(const VImage& image) {
-  std::size_t size = 0;
-  void* memory = image.write_to_memory(&size);
-  RgbImage rgb{
-      static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()), {}};
-  rgb.pixels.assign(static_cast<const std::uint8_t*>(memory),
-                    static_cast<const std::uint8_t*>(memory) + size);
-  g_free(memory);
-  if (rgb.pixels.size() != std::size_t{rgb.width} * rgb.height * 3) {
-    return Err("decoded image is not 8-bit RGB: " + std::to_string(image.bands()) + " bands");
-  }
-  return rgb;
-}
-
 }  // namespace
 
 Result<ImageHeader> read_image_header(std::span<const std::uint8_t> data) {
@@ -134,13 +121,13 @@ Result<ImageHeader> read_image_header(std::span<const std::uint8_t> data) {
 
 namespace {
 
-Result<RgbImage> decode_bmp_checked(std::span<const std::uint8_t> data) {
+Result<BmpHeader> checked_bmp_header(std::span<const std::uint8_t> data) {
   auto header = read_bmp_header(data);
   if (!header) return std::move(header).take_error();
   if (Status size = check_decoded_size(header->width, header->height, 4); !size) {
     return std::move(size).take_error();
   }
-  return decode_bmp(data);
+  return header;
 }
 
 // The page as 8-bit RGB, lazily, at a reduced scale covering `at_least` where
@@ -163,8 +150,11 @@ Result<VImage> rgb_pipeline(std::span<const std::uint8_t> data, PixelSize at_lea
 // few enough that a strip stays in the processor's cache.
 constexpr int kStripRows = 16;
 
-// Feeds `image` to `resampler` from the top, one strip of rows at a time.
-Status feed_rows(const VImage& image, RowResampler& resampler) {
+using TakeRow = std::function<void(const std::uint8_t*)>;
+
+// Hands the rows of `image` to `take_row` from the top, pulling one strip of
+// rows at a time through the pipeline.
+Status for_each_row(const VImage& image, const TakeRow& take_row) {
   std::unique_ptr<VipsRegion, void (*)(VipsRegion*)> region(
       vips_region_new(image.get_image()), [](VipsRegion* r) { g_object_unref(r); });
   if (image.bands() != 3 || image.format() != VIPS_FORMAT_UCHAR) {
@@ -174,17 +164,39 @@ Status feed_rows(const VImage& image, RowResampler& resampler) {
     VipsRect strip{0, top, image.width(), std::min(kStripRows, image.height() - top)};
     if (vips_region_prepare(region.get(), &strip) != 0) return Err(take_vips_error());
     for (int y = top; y < top + strip.height; ++y) {
-      resampler.push_row(reinterpret_cast<const std::uint8_t*>(  // NOLINT: the region's bytes
+      take_row(reinterpret_cast<const std::uint8_t*>(  // NOLINT: the region's bytes
           VIPS_REGION_ADDR(region.get(), 0, y)));
     }
   }
   return {};
 }
 
+// The whole page made as RGB: the limit counts those three bands, whatever
+// the page stores.
+Result<RgbImage> copy_pixels(const VImage& image) {
+  const auto width = static_cast<std::uint32_t>(image.width());
+  const auto height = static_cast<std::uint32_t>(image.height());
+  if (Status size = check_decoded_size(width, height, 3); !size) {
+    return std::move(size).take_error();
+  }
+  RgbImage rgb{width, height, {}};
+  const std::size_t row_bytes = std::size_t{width} * 3;
+  rgb.pixels.reserve(row_bytes * height);
+  Status rows = for_each_row(image, [&](const std::uint8_t* row) {
+    rgb.pixels.insert(rgb.pixels.end(), row, row + row_bytes);
+  });
+  if (!rows) return std::move(rows).take_error();
+  return rgb;
+}
+
 }  // namespace
 
 Result<RgbImage> decode_rgb(std::span<const std::uint8_t> data, PixelSize at_least) {
-  if (looks_like_bmp(data)) return decode_bmp_checked(data);
+  if (looks_like_bmp(data)) {
+    auto header = checked_bmp_header(data);
+    if (!header) return std::move(header).take_error();
+    return decode_bmp(data);
+  }
   return with_own_vips_errors([&]() -> Result<RgbImage> {
     try {
       auto image = rgb_pipeline(data, at_least);
@@ -199,9 +211,15 @@ Result<RgbImage> decode_rgb(std::span<const std::uint8_t> data, PixelSize at_lea
 Result<RgbImage> decode_resampled(std::span<const std::uint8_t> data, PixelSize at_least,
                                   PixelSize size, ResampleFilter filter) {
   if (looks_like_bmp(data)) {
-    auto decoded = decode_bmp_checked(data);
+    auto header = checked_bmp_header(data);
+    if (!header) return std::move(header).take_error();
+    auto resampler =
+        RowResampler::create(header->width, header->height, size.width, size.height, filter);
+    if (!resampler) return std::move(resampler).take_error();
+    Status decoded =
+        decode_bmp_rows(data, [&](const std::uint8_t* row) { resampler->push_row(row); });
     if (!decoded) return std::move(decoded).take_error();
-    return resample(*decoded, size.width, size.height, filter);
+    return std::move(*resampler).take();
   }
   if (looks_like_png(data)) {
     if (auto fast = decode_png_resampled(data, size.width, size.height, filter)) {
@@ -216,7 +234,8 @@ Result<RgbImage> decode_resampled(std::span<const std::uint8_t> data, PixelSize 
                                             static_cast<std::uint32_t>(image->height()), size.width,
                                             size.height, filter);
       if (!resampler) return std::move(resampler).take_error();
-      if (Status fed = feed_rows(*image, *resampler); !fed) return std::move(fed).take_error();
+      Status fed = for_each_row(*image, [&](const std::uint8_t* row) { resampler->push_row(row); });
+      if (!fed) return std::move(fed).take_error();
       return std::move(*resampler).take();
     } catch (const vips::VError& error) {
       return Err(vips_error_text(error));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/imaging/decode_limit.h"
+#include "core/imaging/jpeg_encoder.h"
 
 namespace kv {
 
@@ -105,9 +106,12 @@ void add_box_position(AxisWeights& axis, std::uint32_t in, std::uint32_t out, st
   add_position(axis, first, weights);
 }
 
-AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, ResampleFilter filter) {
+// `extent` is the source's length in its own pixels: `in`, or less than it
+// when the last of `in` averaged blocks is partial.
+AxisWeights axis_weights(std::uint32_t in, std::uint32_t out, ResampleFilter filter,
+                         double extent) {
   AxisWeights axis;
-  const double step = static_cast<double>(in) / out;  // source pixels per output pixel
+  const double step = extent / out;  // source pixels per output pixel
   std::vector<float> weights;
   for (std::uint32_t o = 0; o < out; ++o) {
     weights.clear();
@@ -158,57 +162,66 @@ std::uint8_t to_sample(float value) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
+bool is_kernel(ResampleFilter filter) {
+  switch (filter) {
+    case ResampleFilter::kBilinear:
+    case ResampleFilter::kCatmullRom:
+    case ResampleFilter::kMitchell:
+    case ResampleFilter::kLanczos3:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Source pixels averaged into one before a kernel shrinks `in` to `out`: as
+// many as leave at least twice the output, at most 256 so that a block's sum
+// of 256 × 256 samples fits 32 bits.
+std::uint32_t block_size(std::uint32_t in, std::uint32_t out, ResampleFilter filter) {
+  if (!is_kernel(filter)) return 1;
+  return static_cast<std::uint32_t>(
+      std::clamp<std::uint64_t>(in / (2 * std::uint64_t{out}), 1, 256));
+}
+
+std::uint32_t blocks_of(std::uint32_t in, std::uint32_t block) { return (in + block - 1) / block; }
+
 }  // namespace
 
 struct RowResampler::Plan {
   AxisWeights columns;
   AxisWeights rows;
+  // The source as the kernels see it: blocks of block_x × block_y source
+  // pixels averaged into one (1 × 1 when there is nothing to average).
   std::uint32_t source_width = 0;
   std::uint32_t source_height = 0;
+  std::uint32_t block_x = 1;
+  std::uint32_t block_y = 1;
+  std::uint32_t blocked_width = 0;
+  std::uint32_t blocked_height = 0;
+  std::vector<std::uint32_t> column_sums;  // source_width * 3, over the rows of one block
+  std::uint32_t rows_in_block = 0;
+  Bytes blocked_row;
+  std::uint32_t next_source_row = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  // Horizontally scaled source rows, kept in a ring of as many rows as one
-  // output row needs; source row r lives in slot r % ring_rows.
+  // Horizontally scaled blocked rows, kept in a ring of as many rows as one
+  // output row needs; blocked row r lives in slot r % ring_rows.
   std::uint32_t ring_rows = 0;
   std::vector<float> ring;
   std::vector<float> sum;
-  std::uint32_t next_source_row = 0;
+  std::uint32_t next_blocked_row = 0;
   std::uint32_t next_output_row = 0;
   RgbImage out;
+
+  void push_blocked_row(const std::uint8_t* row);
+  void finish_block();
 };
 
-RowResampler::RowResampler(std::unique_ptr<Plan> plan) : plan_(std::move(plan)) {}
-RowResampler::RowResampler(RowResampler&&) noexcept = default;
-RowResampler::~RowResampler() = default;
-
-Result<RowResampler> RowResampler::create(std::uint32_t source_width, std::uint32_t source_height,
-                                          std::uint32_t width, std::uint32_t height,
-                                          ResampleFilter filter) {
-  if (width == 0 || height == 0) return Err("resize: the target size must not be 0");
-  if (source_width == 0 || source_height == 0) return Err("resize: the source image is empty");
-  if (std::uint64_t{width} * height > kMaxDecodedBytes / 3) {
-    return Err("resize: " + std::to_string(width) + "x" + std::to_string(height) +
-               " is too large to make");
-  }
-  auto plan = std::make_unique<Plan>();
-  plan->columns = axis_weights(source_width, width, filter);
-  plan->rows = axis_weights(source_height, height, filter);
-  plan->source_width = source_width;
-  plan->source_height = source_height;
-  plan->width = width;
-  plan->height = height;
-  const std::size_t row_values = std::size_t{width} * 3;
-  plan->ring_rows = plan->rows.max_count;
-  plan->ring.resize(row_values * plan->ring_rows);
-  plan->sum.resize(row_values);
-  plan->out = RgbImage{width, height, Bytes(row_values * height)};
-  return RowResampler(std::move(plan));
-}
-
-void RowResampler::push_row(const std::uint8_t* row) {
-  Plan& p = *plan_;
-  if (p.next_source_row >= p.source_height) return;
-  const std::uint32_t r = p.next_source_row++;
+// Scales one row of the blocked source into the ring and makes every output
+// row that it completes.
+void RowResampler::Plan::push_blocked_row(const std::uint8_t* row) {
+  Plan& p = *this;
+  const std::uint32_t r = p.next_blocked_row++;
   // A row above every output row still to come weighs in none of them.
   if (p.next_output_row == p.height || r < p.rows.first[p.next_output_row]) return;
   const std::size_t row_values = std::size_t{p.width} * 3;
@@ -246,6 +259,87 @@ void RowResampler::push_row(const std::uint8_t* row) {
     for (std::size_t v = 0; v < row_values; ++v) target[v] = to_sample(p.sum[v]);
     ++p.next_output_row;
   }
+}
+
+// The blocked row made of the column sums, each block's mean rounded.
+void RowResampler::Plan::finish_block() {
+  Plan& p = *this;
+  for (std::uint32_t bx = 0; bx < p.blocked_width; ++bx) {
+    const std::uint32_t begin = bx * p.block_x;
+    const std::uint32_t end = std::min(p.source_width, begin + p.block_x);
+    const std::uint32_t count = (end - begin) * p.rows_in_block;
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      std::uint32_t total = 0;
+      for (std::uint32_t x = begin; x < end; ++x) total += p.column_sums[std::size_t{x} * 3 + c];
+      p.blocked_row[std::size_t{bx} * 3 + c] =
+          static_cast<std::uint8_t>((total + count / 2) / count);
+    }
+  }
+  std::fill(p.column_sums.begin(), p.column_sums.end(), 0u);
+  p.rows_in_block = 0;
+  push_blocked_row(p.blocked_row.data());
+}
+
+RowResampler::RowResampler(std::unique_ptr<Plan> plan) : plan_(std::move(plan)) {}
+RowResampler::RowResampler(RowResampler&&) noexcept = default;
+RowResampler::~RowResampler() = default;
+
+Status check_resample_size(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return Err("resize: the target size must not be 0");
+  if (width > kMaxJpegSide || height > kMaxJpegSide) {
+    return Err("resize: " + std::to_string(width) + "x" + std::to_string(height) +
+               " is too large to make (at most " + std::to_string(kMaxJpegSide) +
+               " pixels a side)");
+  }
+  if (std::uint64_t{width} * height > kMaxDecodedBytes / 3) {
+    return Err("resize: " + std::to_string(width) + "x" + std::to_string(height) +
+               " is too large to make");
+  }
+  return {};
+}
+
+Result<RowResampler> RowResampler::create(std::uint32_t source_width, std::uint32_t source_height,
+                                          std::uint32_t width, std::uint32_t height,
+                                          ResampleFilter filter) {
+  if (Status size = check_resample_size(width, height); !size) return std::move(size).take_error();
+  if (source_width == 0 || source_height == 0) return Err("resize: the source image is empty");
+  auto plan = std::make_unique<Plan>();
+  plan->source_width = source_width;
+  plan->source_height = source_height;
+  plan->block_x = block_size(source_width, width, filter);
+  plan->block_y = block_size(source_height, height, filter);
+  plan->blocked_width = blocks_of(source_width, plan->block_x);
+  plan->blocked_height = blocks_of(source_height, plan->block_y);
+  if (plan->block_x > 1 || plan->block_y > 1) {
+    plan->column_sums.resize(std::size_t{source_width} * 3);
+    plan->blocked_row.resize(std::size_t{plan->blocked_width} * 3);
+  }
+  plan->columns = axis_weights(plan->blocked_width, width, filter,
+                               static_cast<double>(source_width) / plan->block_x);
+  plan->rows = axis_weights(plan->blocked_height, height, filter,
+                            static_cast<double>(source_height) / plan->block_y);
+  plan->width = width;
+  plan->height = height;
+  const std::size_t row_values = std::size_t{width} * 3;
+  plan->ring_rows = plan->rows.max_count;
+  plan->ring.resize(row_values * plan->ring_rows);
+  plan->sum.resize(row_values);
+  plan->out = RgbImage{width, height, Bytes(row_values * height)};
+  return RowResampler(std::move(plan));
+}
+
+void RowResampler::push_row(const std::uint8_t* row) {
+  Plan& p = *plan_;
+  if (p.next_source_row >= p.source_height) return;
+  ++p.next_source_row;
+  if (p.column_sums.empty()) {
+    p.push_blocked_row(row);
+    return;
+  }
+  const std::size_t values = p.column_sums.size();
+  for (std::size_t v = 0; v < values; ++v) p.column_sums[v] += row[v];
+  ++p.rows_in_block;
+  if (p.rows_in_block == p.block_y || p.next_source_row == p.source_height) p.finish_block();
 }
 
 RgbImage RowResampler::take() && { return std::move(plan_->out); }

@@ -2,8 +2,10 @@
 // shrinking, box and area average the source area under each output pixel;
 // when enlarging, box repeats the source pixel nearest each output pixel
 // (averaging two at an exact tie) and area interpolates linearly. The others
-// are convolution kernels, stretched over the source when shrinking. Safe from
-// any thread.
+// are convolution kernels, stretched over the source when shrinking; where a
+// kernel shrinks an axis four times or more, blocks of whole source pixels
+// are first averaged down to at least twice the output size, so that its cost
+// stays that of a modest shrink. Safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +18,13 @@ namespace kv {
 
 enum class ResampleFilter { kNearest, kBox, kArea, kBilinear, kCatmullRom, kMitchell, kLanczos3 };
 
-// `source` scaled to exactly width × height, each axis on its own. Fails when
-// either size is 0 or the result would take more than the decode limit.
+// Fails, before anything is allocated, for an output size that resample
+// refuses: a side of 0 or longer than a JPEG holds (kMaxJpegSide), or more
+// bytes than the decode limit.
+Status check_resample_size(std::uint32_t width, std::uint32_t height);
+
+// `source` scaled to exactly width × height, each axis on its own. Fails as
+// check_resample_size does.
 Result<RgbImage> resample(const RgbImage& source, std::uint32_t width, std::uint32_t height,
                           ResampleFilter filter);
 

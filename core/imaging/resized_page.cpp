@@ -4,6 +4,7 @@
 
 #include "core/imaging/jpeg_encoder.h"
 #include "core/imaging/page_decoder.h"
+#include "core/imaging/resample.h"
 #include "core/imaging/unsharp_mask.h"
 #include "core/sources/book/page_bytes.h"
 
@@ -47,19 +48,22 @@ ResizedPageCache& resized_page_cache() {
 
 Result<Bytes> resized_page_jpeg(std::uint64_t index, std::uint32_t width, std::uint32_t height,
                                 const CopyResizeOptions& copy_options) {
-  auto page = load_page_bytes(index);
-  if (!page) return std::move(page).take_error();
-  auto decoded = decode_rgb(**page);
-  if (!decoded) return Err("画像デコード失敗: " + decoded.error());
-  page->reset();
-  const ResizeOptions options = copy_options();
   const std::uint32_t w = width == 0 ? 1 : width;
   const std::uint32_t h = height == 0 ? 1 : height;
-  const bool shrinking = request_shrinks(w, h, decoded->width, decoded->height);
+  if (Status size = check_resample_size(w, h); !size) return std::move(size).take_error();
+  auto page = load_page_bytes(index);
+  if (!page) return std::move(page).take_error();
+  auto header = read_image_header(**page);
+  if (!header) return Err("画像デコード失敗: " + header.error());
+  // Taken before decoding, which resamples the rows as they come.
+  const ResizeOptions options = copy_options();
+  const bool shrinking = request_shrinks(w, h, header->width, header->height);
   const ResampleFilter filter = filter_from_name(filter_name_for(options, shrinking));
-  auto resized = resample(*decoded, w, h, filter);
-  if (!resized) return std::move(resized).take_error();
-  decoded->pixels = Bytes();
+  // A reduced decode still leaves the filter twice the size to shrink from.
+  const PixelSize twice{2 * w, 2 * h};
+  auto resized = decode_resampled(**page, twice, PixelSize{w, h}, filter);
+  if (!resized) return Err("画像デコード失敗: " + resized.error());
+  page->reset();
   if (resized->pixels.size() < std::size_t{w} * h * 3) {
     return Err("リサイズ後のバッファ変換に失敗");
   }

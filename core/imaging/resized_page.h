@@ -56,10 +56,12 @@ using ResizedPageCache = BookImageCache<ResizedPageKey, ResizedPageKeyHash>;
 // (clear) and by a settings change (clear_for_new_settings).
 ResizedPageCache& resized_page_cache();
 
-// Page `index` of the current book at exactly width × height (0 counts as 1).
-// Errors: load_page_bytes's message unchanged, "画像デコード失敗: " + the
-// library's message, "リサイズ後のバッファ変換に失敗", or the resizer's or
-// encoder's message alone.
+// Page `index` of the current book at exactly width × height (0 counts as 1),
+// resampled from its rows as they are decoded; the settings are copied once
+// the page's header was read. Errors: a size check_resample_size refuses
+// (before the page is read), load_page_bytes's message unchanged,
+// "画像デコード失敗: " + the library's message, "リサイズ後のバッファ変換に失敗",
+// or the resizer's or encoder's message alone.
 Result<Bytes> resized_page_jpeg(std::uint64_t index, std::uint32_t width, std::uint32_t height,
                                 const CopyResizeOptions& copy_options);
 

@@ -34,5 +34,18 @@ TEST(ImagingCommands, DimensionsAsABareArrayAndThumbnailsAsTheCachedBytes) {
   EXPECT_EQ(failed.text.rfind("画像デコード失敗: ", 0), 0u);
 }
 
+TEST(ImagingCommands, AResizedPageNoJpegHoldsIsTheResizersError) {
+  testing::TempTree tree;
+  testing::open_image_book(tree, {{"1.png", testing::gradient_image(10, 10, 3, ".png")}});
+  const CommandReply refused =
+      dispatched("get_page_resized", {{"index", 0}, {"width", 178956970}, {"height", 1}});
+  EXPECT_EQ(refused.kind, CommandReply::Kind::kError);
+  EXPECT_EQ(refused.text, "resize: 178956970x1 is too large to make (at most 65500 pixels a side)");
+  const CommandReply made =
+      dispatched("get_page_resized", {{"index", 0}, {"width", 65500}, {"height", 2}});
+  ASSERT_EQ(made.kind, CommandReply::Kind::kBytes) << made.text;
+  EXPECT_EQ(testing::decode_for_test(*made.data).width, 65500u);
+}
+
 }  // namespace
 }  // namespace kv

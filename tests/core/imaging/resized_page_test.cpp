@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "core/imaging/jpeg_encoder.h"
 #include "core/imaging/page_decoder.h"
 #include "core/imaging/resample.h"
 #include "core/imaging/unsharp_mask.h"
@@ -15,6 +18,7 @@
 namespace kv {
 namespace {
 
+using testing::BookPages;
 using testing::decode_for_test;
 using testing::gradient_image;
 using testing::open_image_book;
@@ -177,6 +181,64 @@ TEST(Resample, RowByRowAsDecodedEqualsTheWholePage) {
   }
 }
 
+// Far shrinks first average blocks of source pixels: a gradient must come out
+// where it lay, whether or not the blocks divide the source evenly.
+TEST(Resample, ShrinkingFarKeepsAGradientInPlace) {
+  const ResampleFilter kernels[] = {ResampleFilter::kBilinear, ResampleFilter::kCatmullRom,
+                                    ResampleFilter::kMitchell, ResampleFilter::kLanczos3};
+  for (const std::uint32_t length : {4096u, 4000u, 1001u}) {
+    const auto value_at = [&](double x) { return x * 255.0 / (length - 1); };
+    RgbImage row{length, 1, {}};
+    for (std::uint32_t x = 0; x < length; ++x) {
+      row.pixels.insert(row.pixels.end(), 3, static_cast<std::uint8_t>(std::lround(value_at(x))));
+    }
+    const RgbImage column{1, length, row.pixels};
+    for (const ResampleFilter filter : kernels) {
+      const std::uint32_t out = 64;
+      auto across = resample(row, out, 1, filter);
+      auto down = resample(column, 1, out, filter);
+      ASSERT_TRUE(across.ok() && down.ok());
+      const double step = static_cast<double>(length) / out;
+      for (std::uint32_t o = 3; o < out - 3; ++o) {  // away from the edges
+        const double expected = value_at((o + 0.5) * step - 0.5);
+        EXPECT_NEAR(across->pixels[o * 3], expected, 1.5)
+            << length << " to " << out << ", filter " << static_cast<int>(filter) << ", " << o;
+        EXPECT_EQ(down->pixels[o * 3], across->pixels[o * 3]);
+      }
+    }
+  }
+}
+
+TEST(Resample, RefusesSidesNoJpegHolds) {
+  const RgbImage page = solid(2, 2, 9);
+  EXPECT_EQ(resample(page, 65501, 1, ResampleFilter::kLanczos3).error(),
+            "resize: 65501x1 is too large to make (at most 65500 pixels a side)");
+  EXPECT_EQ(resample(page, 1, 178956970, ResampleFilter::kBox).error(),
+            "resize: 1x178956970 is too large to make (at most 65500 pixels a side)");
+  auto widest = resample(page, 65500, 1, ResampleFilter::kBox);
+  ASSERT_TRUE(widest.ok()) << widest.error();
+  auto jpeg = encode_jpeg(*widest, 75);
+  ASSERT_TRUE(jpeg.ok()) << jpeg.error();
+  EXPECT_EQ(decode_for_test(*jpeg).width, 65500u);
+  // Nor does the encoder write what no JPEG holds.
+  const RgbImage wider = solid(65501, 1, 9);
+  EXPECT_EQ(encode_jpeg(wider, 75).error(),
+            "JPEG: 65501x1 is larger than a JPEG holds (at most 65500 pixels a side)");
+  EXPECT_FALSE(encode_jpeg(RgbImage{1, 65501, wider.pixels}, 75).ok());
+}
+
+// The whole page made as RGB takes three bytes a pixel, whatever it stores:
+// a grey page within the limit as one band but past it as three is refused
+// whole (resized pages and thumbnails take its rows as they are decoded).
+TEST(DecodeRgb, TheLimitCountsTheThreeBandsMade) {
+  const Bytes grey = testing::black_page(13400, 13400, ".png");
+  auto header = read_image_header(grey);
+  ASSERT_TRUE(header.ok()) << header.error();
+  EXPECT_EQ(header->width, 13400u);
+  EXPECT_EQ(decode_rgb(grey).error(),
+            "image too large: 13400x13400 needs more than 536870912 bytes to decode");
+}
+
 TEST(UnsharpMask, SharpensEdgesAboveTheThresholdOnly) {
   // Left half 100, right half 160, with a gentle ramp of 1 per row below.
   RgbImage image{40, 20, {}};
@@ -278,6 +340,54 @@ TEST_F(ResizedPageTest, ReportsFailuresAndStoresNothing) {
   ASSERT_FALSE(too_large.ok());
   EXPECT_EQ(too_large.error().rfind("resize: ", 0), 0u);
   EXPECT_EQ(resized_page_cache().count(generation_), 0u);
+}
+
+// Sizes no JPEG holds are refused before the page is read: an index past the
+// book's end gets the size's error, and the settings are never copied.
+TEST_F(ResizedPageTest, RefusesSidesNoJpegHoldsBeforeReadingThePage) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+      {178956970, 1}, {10000001, 1}, {1, 10000001}, {1000000, 1}, {65501, 0}, {0, 65501}};
+  for (const auto& [width, height] : sizes) {
+    for (const std::uint64_t index : {0u, 7u}) {
+      auto refused = get_page_resized_task(index, width, height, [this] {
+        ++settings_copies_;
+        return ResizeOptions{};
+      });
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.error(), "resize: " + std::to_string(std::max(width, 1u)) + "x" +
+                                     std::to_string(std::max(height, 1u)) +
+                                     " is too large to make (at most 65500 pixels a side)");
+    }
+  }
+  EXPECT_EQ(settings_copies_, 0);
+  auto widest = resized(65500, 1);
+  ASSERT_TRUE(widest.ok()) << widest.error();
+  EXPECT_EQ(decode_for_test(*widest).width, 65500u);
+}
+
+// One-band pages of every format that stores them, resized from rows as they
+// are decoded (JPEG and WebP at a reduced scale).
+TEST_F(ResizedPageTest, ResizesOneBandPagesOfEveryFormat) {
+  TempTree tree;
+  const char* formats[] = {".png", ".jpg", ".tif[bitdepth=1,compression=deflate,predictor=none]",
+                           ".webp[lossless]"};
+  BookPages pages;
+  for (const char* format : formats) {
+    pages.emplace_back(std::to_string(pages.size()) + ".png",
+                       testing::black_page(3000, 2000, format));
+  }
+  open_image_book(tree, pages);
+  for (std::uint64_t index = 0; index < pages.size(); ++index) {
+    SCOPED_TRACE(formats[index]);
+    auto jpeg = get_page_resized_task(index, 300, 200, [] { return ResizeOptions{}; });
+    ASSERT_TRUE(jpeg.ok()) << jpeg.error();
+    const RgbImage image = decode_for_test(*jpeg);
+    EXPECT_EQ(image.width, 300u);
+    EXPECT_EQ(image.height, 200u);
+    const testing::Rgb centre = pixel_at(image, 150, 100);
+    // A 1-bit TIFF of zeros is white (0 is white in its photometric default).
+    EXPECT_TRUE(centre.g < 8 || centre.g > 247) << centre.g;
+  }
 }
 
 TEST_F(ResizedPageTest, AResultForAReplacedBookIsReturnedButNotStored) {

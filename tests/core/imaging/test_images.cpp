@@ -71,7 +71,17 @@ Bytes animated_webp(std::uint32_t width, std::uint32_t height, int frames) {
 Bytes solid_bmp(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g,
                 std::uint8_t b) {
   const std::uint32_t row = (width * 3 + 3) / 4 * 4;
-  const std::uint32_t data_size = row * height;
+  Bytes rows;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) rows.insert(rows.end(), {b, g, r});
+    rows.insert(rows.end(), row - width * 3, 0);
+  }
+  return bmp_file(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 24, {},
+                  rows);
+}
+
+Bytes bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bits, const Bytes& palette,
+               const Bytes& rows) {
   Bytes bmp;
   auto u16 = [&](std::uint32_t v) {
     bmp.insert(bmp.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
@@ -80,26 +90,33 @@ Bytes solid_bmp(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::
     u16(v & 0xFFFF);
     u16(v >> 16);
   };
+  const auto offset = static_cast<std::uint32_t>(54 + palette.size());
   bmp.insert(bmp.end(), {'B', 'M'});
-  u32(54 + data_size);
+  u32(offset + static_cast<std::uint32_t>(rows.size()));
   u32(0);
-  u32(54);
+  u32(offset);
   u32(40);  // BITMAPINFOHEADER
-  u32(width);
-  u32(height);
+  u32(static_cast<std::uint32_t>(width));
+  u32(static_cast<std::uint32_t>(height));
   u16(1);
-  u16(24);
+  u16(bits);
   u32(0);
-  u32(data_size);
+  u32(static_cast<std::uint32_t>(rows.size()));
   u32(2835);
   u32(2835);
   u32(0);
   u32(0);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (std::uint32_t x = 0; x < width; ++x) bmp.insert(bmp.end(), {b, g, r});
-    bmp.insert(bmp.end(), row - width * 3, 0);
-  }
+  bmp.insert(bmp.end(), palette.begin(), palette.end());
+  bmp.insert(bmp.end(), rows.begin(), rows.end());
   return bmp;
+}
+
+Bytes black_page(std::uint32_t width, std::uint32_t height, const std::string& format) {
+  ensure_vips();
+  VImage black = VImage::black(static_cast<int>(width), static_cast<int>(height))
+                     .cast(VIPS_FORMAT_UCHAR)
+                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+  return save(black, format);
 }
 
 std::string base64_of(const Bytes& bytes) {

@@ -26,6 +26,17 @@ Bytes animated_webp(std::uint32_t width, std::uint32_t height, int frames);
 Bytes solid_bmp(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::uint8_t g,
                 std::uint8_t b);
 
+// A BMP with a BITMAPINFOHEADER written as given: signed sides (a negative
+// height stores the rows top-down), `bits` per pixel, the palette's BGRX
+// entries and the stored rows, which may be fewer than the header declares.
+Bytes bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bits, const Bytes& palette,
+               const Bytes& rows);
+
+// A black page of one band made by the image library, streamed as it is
+// encoded, so that large pages cost little memory to make; `format` is a
+// suffix with the saver's options ("page.tif[bitdepth=1]").
+Bytes black_page(std::uint32_t width, std::uint32_t height, const std::string& format);
+
 // The CRC-32 that PNG chunks carry.
 std::uint32_t crc32_of(const std::uint8_t* data, std::size_t size);
 
