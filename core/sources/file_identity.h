@@ -3,6 +3,7 @@
 // new identity.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 
@@ -17,7 +18,7 @@ struct FileIdentity {
   std::int64_t mtime_seconds = 0;
   std::int64_t mtime_nanoseconds = 0;
 
-  bool operator==(const FileIdentity&) const = default;
+  auto operator<=>(const FileIdentity&) const = default;
 };
 
 // The identity of the file at `path` (links followed), or the system's text.

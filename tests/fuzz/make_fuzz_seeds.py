@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seeds of the harnesses that take parts of a Zip archive into
-OUT, from the Zip reader's fixtures in ZIP_FIXTURES:
+"""Writes the seeds of the harnesses that take parts of an archive into OUT,
+from the Zip reader's fixtures in ZIP_FIXTURES and from code:
 
 zip_directory/  the small fixture archives whole (their data hardly matters
                 to the directory harness, and small inputs mutate faster);
@@ -8,7 +8,11 @@ deflate64/      small Deflate and Deflate64 streams, each after its decoded
                 size as three little-endian bytes: the fixtures' small
                 entries, streams of short samples at every zlib strategy, a
                 7z Deflate64 stream that reaches back past 32 KiB, and a
-                fixed-code stream of the longest matches.
+                fixed-code stream of the longest matches;
+7z_header/      small 7z archives with crafted headers: valid ones of one
+                stored entry and ones declaring 10^8 pack streams, folders,
+                unpack streams or files, each plain, packed by LZMA and
+                copied.
 """
 
 import random
@@ -19,6 +23,7 @@ import sys
 import tempfile
 import zipfile
 import zlib
+import lzma
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "fixtures" / "zip"))
@@ -91,6 +96,62 @@ def long_match_stream():
     return len(data), writer.data()
 
 
+SEVEN_ZIP_PAGE = b"page!"
+HUNDRED_MILLION = 100_000_000
+
+
+def sz_number(value):
+    """7z's variable-length number, in its longest form above 0x7f."""
+    return bytes([value]) if value < 0x80 else b"\xff" + value.to_bytes(8, "little")
+
+
+def sz_header(pack_streams=1, folders=1, streams=1, sizes=False, files=1):
+    """A header of one stored entry "a.jpg" with the counts given."""
+    page = len(SEVEN_ZIP_PAGE)
+    out = b"\x01\x04\x06" + sz_number(0) + sz_number(pack_streams) + b"\x09"
+    out += sz_number(page) + b"\x00\x07\x0b" + sz_number(folders)
+    out += b"\x00\x01\x01\x00\x0c" + sz_number(page) + b"\x00\x08"
+    if streams != 1:
+        out += b"\x0d" + sz_number(streams)
+    if sizes:
+        out += b"\x09" + sz_number(page)
+    name = "a.jpg\0".encode("utf-16-le")
+    out += b"\x00\x00\x05" + sz_number(files) + b"\x11" + sz_number(1 + len(name))
+    return out + b"\x00" + name + b"\x00\x00"
+
+
+def sz_archive(packed, following):
+    tail = struct.pack("<QQI", len(packed), len(following), zlib.crc32(following))
+    return b"7z\xbc\xaf\x27\x1c\x00\x04" + struct.pack("<I", zlib.crc32(tail)) + tail + \
+        packed + following
+
+
+def sz_encoded(header, packed, coder):
+    """An encoded header pointing at `packed` after the page."""
+    following = b"\x17\x06" + sz_number(len(SEVEN_ZIP_PAGE)) + b"\x01\x09"
+    following += sz_number(len(packed)) + b"\x00\x07\x0b\x01\x00\x01" + coder + b"\x0c"
+    following += sz_number(len(header)) + b"\x00\x00"
+    return sz_archive(SEVEN_ZIP_PAGE + packed, following)
+
+
+def sevenz_header_seeds():
+    filters = [{"id": lzma.FILTER_LZMA1, "preset": 1}]
+    properties = lzma._encode_filter_properties(filters[0])  # noqa: SLF001
+    lzma_coder = b"\x23\x03\x01\x01" + bytes([len(properties)]) + properties
+    cases = {"valid": {}, "two_streams": {"streams": 2, "sizes": True},
+             "streams": {"streams": HUNDRED_MILLION},
+             "streams_sized": {"streams": HUNDRED_MILLION, "sizes": True},
+             "folders": {"folders": HUNDRED_MILLION},
+             "pack_streams": {"pack_streams": HUNDRED_MILLION},
+             "files": {"files": HUNDRED_MILLION}}
+    for name, counts in cases.items():
+        header = sz_header(**counts)
+        packed = lzma.compress(header, format=lzma.FORMAT_RAW, filters=filters)
+        yield name + ".plain.7z", sz_archive(SEVEN_ZIP_PAGE, header)
+        yield name + ".lzma.7z", sz_encoded(header, packed, lzma_coder)
+        yield name + ".copied.7z", sz_encoded(header, header, b"\x01\x00")
+
+
 def main():
     out, fixtures = Path(sys.argv[1]), Path(sys.argv[2])
     directory = out / "zip_directory"
@@ -111,6 +172,10 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         seed("7z_far_match", *far_match_stream(Path(work)))
     seed("long_matches", *long_match_stream())
+    sevenz = out / "7z_header"
+    sevenz.mkdir(parents=True, exist_ok=True)
+    for name, data in sevenz_header_seeds():
+        (sevenz / name).write_bytes(data)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include "core/sources/archives/entry_buffer.h"
 #include "core/sources/archives/entry_cursor.h"
 #include "core/sources/archives/entry_size_limit.h"
+#include "core/sources/archives/sevenz_header_check.h"
 #include "core/sources/archives/utf8_locale.h"
 #include "core/sources/text/wide_text.h"
 
@@ -50,6 +51,37 @@ std::string entry_name(archive_entry* entry) {
 }
 
 bool is_directory(archive_entry* entry) { return archive_entry_filetype(entry) == AE_IFDIR; }
+
+// The archive file as the header check reads it; pread leaves the offset of
+// the descriptor, which libarchive reads through, where it was.
+class FileBytes final : public SevenZipBytes {
+ public:
+  FileBytes(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t got =
+          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+// libarchive sizes its tables from the header's counts before reading what
+// they count: the header is checked first.
+Status check_header_of(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return Err(os_error_text(errno));
+  return check_7z_header(FileBytes(fd, static_cast<std::uint64_t>(info.st_size)));
+}
 
 // A file read through counting callbacks: bytes read, as opposed to bytes
 // skipped by seeking, tell how much compressed data a read had to decode.
@@ -103,6 +135,11 @@ class SevenZipWalk {
     if (S_ISDIR(info.st_mode)) {
       return Err(os_error_text(EISDIR));
     }
+    if (Status checked =
+            check_7z_header(FileBytes(fd.get(), static_cast<std::uint64_t>(info.st_size)));
+        !checked.ok()) {
+      return std::move(checked).take_error();
+    }
     auto handle = new_reader();
     if (!handle.ok()) {
       return std::move(handle).take_error();
@@ -115,6 +152,9 @@ class SevenZipWalk {
 
   // `file` must outlive the walk.
   static Result<SevenZipWalk> over_counted_file(CountedFile& file) {
+    if (Status checked = check_header_of(file.fd.get()); !checked.ok()) {
+      return std::move(checked).take_error();
+    }
     auto handle = new_reader();
     if (!handle.ok()) {
       return std::move(handle).take_error();
@@ -132,6 +172,9 @@ class SevenZipWalk {
 
   // `data` must outlive the walk.
   static Result<SevenZipWalk> over_memory(std::span<const std::uint8_t> data) {
+    if (Status checked = check_7z_header_bytes(data); !checked.ok()) {
+      return std::move(checked).take_error();
+    }
     auto handle = new_reader();
     if (!handle.ok()) {
       return std::move(handle).take_error();

@@ -8,6 +8,7 @@
 #include "core/sources/book/current_book.h"
 #include "core/sources/book/page_caches.h"
 #include "core/sources/book/page_reads_in_flight.h"
+#include "core/sources/file_identity.h"
 
 namespace kv {
 
@@ -27,11 +28,15 @@ Result<SharedBytes> book_entry_bytes(const PageSource& source, const std::string
 // The inner Zip/7z archive that holds a nested page, from the cache or the book.
 Result<SharedBytes> inner_archive_bytes(const PageSource& source) {
   const std::string& outer = source.page.nested->outer;
-  if (SharedBytes cached = nested_archive_cache().find(source.generation, outer)) return cached;
+  const auto file = file_identity(source.book_path);
+  if (!file) return book_entry_bytes(source, outer);
+  if (SharedBytes cached = nested_archive_cache().find(source.generation, outer, *file)) {
+    return cached;
+  }
   auto bytes = book_entry_bytes(source, outer);
   if (!bytes) return std::move(bytes).take_error();
   SharedBytes shared = std::move(*bytes);
-  nested_archive_cache().insert(source.generation, outer, shared, current_book_generation());
+  nested_archive_cache().insert(source.generation, outer, *file, shared, current_book_generation());
   return shared;
 }
 
@@ -56,19 +61,29 @@ Result<SharedBytes> read_page(const PageSource& source) {
                            : read_7z_entry_from_bytes(**inner, page.name));
 }
 
+// The file page bytes come from: the book file, or a folder book's page file.
+// Taken before the read, so that bytes tagged with it are never served once
+// the file changed, even when the change came during the read.
+Result<FileIdentity> page_file_identity(const PageSource& source) {
+  if (source.book_kind == ArchiveKind::kFolder) return file_identity(source.page.name);
+  return file_identity(source.book_path);
+}
+
 }  // namespace
 
 Result<SharedBytes> load_page_bytes(std::uint64_t index) {
-  const std::uint64_t generation = current_book_generation();
-  if (SharedBytes cached = page_bytes_cache().find(generation, index)) return cached;
-  return page_reads_in_flight().share(generation, index, [index]() -> Result<SharedBytes> {
-    auto source = copy_current_page(index);
-    if (!source) return std::move(source).take_error();
+  auto source = copy_current_page(index);
+  if (!source) return std::move(source).take_error();
+  const auto file = page_file_identity(*source);
+  // A file that cannot be looked at is read as it is, which gives the reason.
+  if (!file) return read_page(*source);
+  const std::uint64_t generation = source->generation;
+  if (SharedBytes cached = page_bytes_cache().find(generation, index, *file)) return cached;
+  return page_reads_in_flight().share(generation, index, *file, [&]() -> Result<SharedBytes> {
     auto bytes = read_page(*source);
     if (!bytes) return std::move(bytes).take_error();
     SharedBytes shared = std::move(*bytes);
-    // Tagged with the book actually read, which may be newer than `generation`.
-    page_bytes_cache().insert(source->generation, index, shared, current_book_generation());
+    page_bytes_cache().insert(generation, index, *file, shared, current_book_generation());
     return shared;
   });
 }

@@ -1,7 +1,10 @@
 // The two small caches behind page reads: the last four pages read and the
 // last two inner Zip/7z archives read. Entries are tagged with the generation
-// of the book they came from and are served only to that generation; an insert
-// is taken only while that book is still the current one.
+// of the book they came from and the identity of the file they were read from
+// (as it was before the read began), and are served only to that generation
+// while the file keeps that identity: a book file replaced or rewritten while
+// open is read afresh. An insert is taken only while that book is still the
+// current one.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +15,11 @@
 #include <string>
 
 #include "core/base/bytes.h"
+#include "core/sources/file_identity.h"
 
 namespace kv {
 
-// A short list of shared buffers keyed by (generation, key), oldest or least
+// A short list of shared buffers keyed by (generation, key, file), oldest or least
 // recently used first, holding at most `kCapacity` entries and `byte_budget`
 // bytes. `kHitRefreshes` makes a hit the newest entry.
 template <typename Key, std::size_t kCapacity, std::size_t kByteBudget, bool kHitRefreshes>
@@ -23,21 +27,22 @@ class GenerationCache {
  public:
   explicit GenerationCache(std::size_t byte_budget = kByteBudget) : byte_budget_(byte_budget) {}
 
-  SharedBytes find(std::uint64_t generation, const Key& key) {
+  SharedBytes find(std::uint64_t generation, const Key& key, const FileIdentity& file) {
     std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->generation != generation || it->key != key) continue;
+      if (it->generation != generation || it->key != key || it->file != file) continue;
       if constexpr (kHitRefreshes) entries_.splice(entries_.end(), entries_, it);
       return it->bytes;
     }
     return nullptr;
   }
 
-  // Drops entries of other generations, then appends unless `key` is present,
+  // Drops entries of other generations, then appends unless `key` is present
+  // for `file`,
   // evicting from the front beyond the capacity or the byte budget. Nothing is
   // stored when `generation` is no longer `current_generation`, nor a buffer
   // larger than the whole budget: its holder is served without it being kept.
-  void insert(std::uint64_t generation, const Key& key, SharedBytes bytes,
+  void insert(std::uint64_t generation, const Key& key, const FileIdentity& file, SharedBytes bytes,
               std::uint64_t current_generation) {
     std::list<Entry> dropped;  // freed after the lock is released
     std::lock_guard lock(mutex_);
@@ -49,10 +54,10 @@ class GenerationCache {
     }
     if (bytes->size() > byte_budget_) return;
     for (const Entry& entry : entries_) {
-      if (entry.key == key) return;
+      if (entry.key == key && entry.file == file) return;
     }
     bytes_held_ += bytes->size();
-    entries_.push_back(Entry{generation, key, std::move(bytes)});
+    entries_.push_back(Entry{generation, key, file, std::move(bytes)});
     while (entries_.size() > kCapacity || bytes_held_ > byte_budget_) {
       drop(entries_.begin(), dropped);
     }
@@ -74,6 +79,7 @@ class GenerationCache {
   struct Entry {
     std::uint64_t generation;
     Key key;
+    FileIdentity file;
     SharedBytes bytes;
   };
 

@@ -1,5 +1,6 @@
 #include "core/sources/book/page_reads_in_flight.h"
 
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -8,9 +9,9 @@
 namespace kv {
 
 Result<SharedBytes> PageReadsInFlight::share(std::uint64_t generation, std::uint64_t index,
-                                             const Read& read) {
+                                             const FileIdentity& file, const Read& read) {
   const ForegroundReads::Scope foreground(foreground_);
-  const Key key{generation, index};
+  const Key key{generation, index, file};
   std::promise<Result<SharedBytes>> promise;
   {
     std::unique_lock lock(mutex_);
@@ -26,16 +27,23 @@ Result<SharedBytes> PageReadsInFlight::share(std::uint64_t generation, std::uint
     }
     it->second = promise.get_future().share();
   }
+  const auto finish = [&] {
+    std::lock_guard lock(mutex_);
+    reads_.erase(key);
+  };
   std::optional<Result<SharedBytes>> result;
   try {
     result.emplace(read());
   } catch (const std::bad_alloc&) {
     result.emplace(Err(kNotEnoughMemoryText));
+  } catch (...) {
+    // Waiters get what the reader threw, and the next read of the page
+    // reads again rather than finding this one's abandoned promise.
+    finish();
+    promise.set_exception(std::current_exception());
+    throw;
   }
-  {
-    std::lock_guard lock(mutex_);
-    reads_.erase(key);
-  }
+  finish();
   promise.set_value(*result);
   return std::move(*result);
 }

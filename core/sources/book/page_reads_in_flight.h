@@ -11,11 +11,12 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <utility>
+#include <tuple>
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
 #include "core/sources/book/foreground_reads.h"
+#include "core/sources/file_identity.h"
 
 namespace kv {
 
@@ -23,9 +24,11 @@ class PageReadsInFlight {
  public:
   using Read = std::function<Result<SharedBytes>()>;
 
-  // Runs `read`, unless a read of the same page of the same book generation
-  // is in progress: then waits for it and gives its result.
-  Result<SharedBytes> share(std::uint64_t generation, std::uint64_t index, const Read& read);
+  // Runs `read`, unless a read of the same page of the same book generation,
+  // from the file with the same identity, is in progress: then waits for it
+  // and gives its result (or what it threw).
+  Result<SharedBytes> share(std::uint64_t generation, std::uint64_t index, const FileIdentity& file,
+                            const Read& read);
 
   // For tests: callers waiting now for another caller's read.
   std::size_t waiting();
@@ -35,7 +38,7 @@ class PageReadsInFlight {
   void wait_for_quiet(ForegroundReads::Clock::duration quiet) { foreground_.wait_for_quiet(quiet); }
 
  private:
-  using Key = std::pair<std::uint64_t, std::uint64_t>;
+  using Key = std::tuple<std::uint64_t, std::uint64_t, FileIdentity>;
 
   std::mutex mutex_;  // guards the two below
   std::map<Key, std::shared_future<Result<SharedBytes>>> reads_;

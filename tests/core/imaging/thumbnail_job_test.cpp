@@ -61,7 +61,9 @@ TEST(ThumbnailJob, LeavesThePageCacheToTheReader) {
   thumbnail_generator(generation);
   EXPECT_EQ(thumbnail_cache().count(generation), 8u);
   EXPECT_EQ(page_bytes_cache().size(), 1u);
-  EXPECT_EQ(page_bytes_cache().find(generation, 7), read_by_reader);
+  // A folder book's page is tagged with its own file.
+  const FileIdentity file = file_identity(copy_current_page(7)->page.name).value();
+  EXPECT_EQ(page_bytes_cache().find(generation, 7, file), read_by_reader);
 }
 
 TEST(ThumbnailJob, ReadsPagesOfInnerArchivesGroupByGroup) {

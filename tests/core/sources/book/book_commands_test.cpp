@@ -29,7 +29,8 @@ TEST(BookCommands, OpenReadAndListTexts) {
   EXPECT_EQ(as_text(*page.data), "page:order:10.jpg");
   // The reply holds the cached buffer itself, not a copy, and the cache's
   // entry stays intact for the next call, which gets the same buffer again.
-  const SharedBytes cached = page_bytes_cache().find(current_book_generation(), 2);
+  const FileIdentity file = file_identity(book_fixture("order.cbz")).value();
+  const SharedBytes cached = page_bytes_cache().find(current_book_generation(), 2, file);
   EXPECT_EQ(cached, page.data);
   EXPECT_EQ(cached.use_count(), 3);  // the cache, the reply and `cached`
   const CommandReply again = dispatched("get_page", {{"index", 2}});
@@ -52,10 +53,11 @@ TEST(BookCommands, ReadsTheNextPageAheadOfAReaderTurningForward) {
   ASSERT_EQ(dispatched("open_archive", {{"path", book_fixture("order.cbz")}, {"reset", true}}).kind,
             CommandReply::Kind::kJson);
   const std::uint64_t generation = current_book_generation();
+  const FileIdentity file = file_identity(book_fixture("order.cbz")).value();
   ASSERT_EQ(dispatched("get_page", {{"index", 0}}).kind, CommandReply::Kind::kBytes);
   ASSERT_EQ(dispatched("get_page", {{"index", 1}}).kind, CommandReply::Kind::kBytes);
   page_read_ahead().wait_until_idle();
-  const SharedBytes ahead = page_bytes_cache().find(generation, 2);
+  const SharedBytes ahead = page_bytes_cache().find(generation, 2, file);
   ASSERT_NE(ahead, nullptr);
   EXPECT_EQ(as_text(*ahead), "page:order:10.jpg");
   EXPECT_EQ(dispatched("get_page", {{"index", 2}}).data, ahead);
@@ -65,7 +67,7 @@ TEST(BookCommands, ReadsTheNextPageAheadOfAReaderTurningForward) {
   const std::uint64_t reopened = current_book_generation();
   ASSERT_EQ(dispatched("get_page", {{"index", 1}}).kind, CommandReply::Kind::kBytes);
   page_read_ahead().wait_until_idle();
-  EXPECT_EQ(page_bytes_cache().find(reopened, 2), nullptr);
+  EXPECT_EQ(page_bytes_cache().find(reopened, 2, file), nullptr);
 }
 
 TEST(BookCommands, ArgumentAndOpenErrorsAreReplies) {

@@ -19,6 +19,7 @@
 #include "core/sources/book/open_book.h"
 #include "core/sources/book/page_bytes.h"
 #include "core/sources/book/page_caches.h"
+#include "core/sources/book/page_read_ahead.h"
 #include "tests/core/sources/file_bytes.h"
 #include "tests/core/sources/temp_tree.h"
 
@@ -216,6 +217,34 @@ TEST(KeptPages, AReplacedBookFileIsReadFresh) {
   }
 }
 
+// Nothing cached or read ahead from the file before it was replaced is served
+// after: the first pages come through the page cache and the read ahead
+// (no cache emptied between reads), then every page is read again.
+TEST(KeptPages, PagesCachedOrReadAheadFromAReplacedFileAreNotServed) {
+  for (const char* book : {"deflated.cbz", "solid.cb7", "solid.cbr", "plain.cbr"}) {
+    testing::TempTree tree;
+    const fs::path path = tree.root() / book;
+    fs::copy_file(kFixtures / book, path);
+    const std::size_t count = open_book(path);
+    const std::uint64_t generation = current_book_generation();
+    // As get_page reads them: page 3 is read ahead.
+    for (std::size_t index = 0; index < 3; ++index) {
+      ASSERT_TRUE(load_page_bytes(index));
+      page_read_ahead().after_read(generation, index);
+    }
+    page_read_ahead().wait_until_idle();
+    fs::copy_file(kFixtures / (std::string("alt_") + book), tree.root() / "new");
+    fs::rename(tree.root() / "new", path);
+    const fs::path extracted = kFixtures / (std::string("alt_") + book + ".x");
+    for (std::size_t index = 0; index < count; ++index) {
+      auto page = load_page_bytes(index);
+      ASSERT_TRUE(page) << page.error();
+      const std::string name = page_source(index).page.name;
+      EXPECT_EQ(**page, file_bytes(extracted / name)) << book << " " << name;
+    }
+  }
+}
+
 // What the open read of the book (a Zip's directory) serves only the file it
 // was read from: a file replaced before the first page is read is read fresh.
 TEST(KeptPages, ABookFileReplacedBeforeTheFirstReadIsReadFresh) {
@@ -392,6 +421,7 @@ TEST(StoredInnerArchives, LargeOnesAreReadWhereTheyLie) {
       "内部アーカイブをスキップ: flipped.zip: invalid Zip archive: CRC-32 checksum mismatch\n");
   ASSERT_EQ(count, 7u);
   const std::uint64_t generation = current_book_generation();
+  const FileIdentity file = file_identity(kFixtures / "volumes.cbz").value();
   for (std::size_t index = 0; index < count; ++index) {
     page_bytes_cache().clear();
     auto page = load_page_bytes(index);
@@ -401,9 +431,9 @@ TEST(StoredInnerArchives, LargeOnesAreReadWhereTheyLie) {
                                  source.page.name))
         << source.page.nested->outer << "/" << source.page.name;
   }
-  EXPECT_EQ(nested_archive_cache().find(generation, "v1.cbz"), nullptr);
-  EXPECT_EQ(nested_archive_cache().find(generation, "v2.cbz"), nullptr);
-  EXPECT_NE(nested_archive_cache().find(generation, "small.zip"), nullptr);
+  EXPECT_EQ(nested_archive_cache().find(generation, "v1.cbz", file), nullptr);
+  EXPECT_EQ(nested_archive_cache().find(generation, "v2.cbz", file), nullptr);
+  EXPECT_NE(nested_archive_cache().find(generation, "small.zip", file), nullptr);
   const auto range = find_stored_zip_entry(kFixtures / "volumes.cbz", "v2.cbz");
   ASSERT_TRUE(range);
   auto absent = read_zip_entry_in_range(kFixtures / "volumes.cbz", *range, "9.jpg");
