@@ -8,6 +8,11 @@ Usage: bench/host_reading.py forward HOST BOOK
        bench/host_reading.py sweep HOST BOOK SECONDS
          open BOOK and let the thumbnail job run for SECONDS at most
          (thumbnails: the pages it finished; ms: until it finished or stopped)
+       bench/host_reading.py back HOST BOOK
+         open BOOK, read every page in order, then go back to every 7th page
+         from the end (ms: the median of those reads)
+       bench/host_reading.py deep HOST BOOK
+         open BOOK and read its last page first (ms: that read)
        bench/host_reading.py memory HOST BOOK SMALL_BOOK
          idle_mib (after start), read_mib (after every page of BOOK) and
          after_mib (5 s after SMALL_BOOK was opened in its place)
@@ -18,6 +23,7 @@ Usage: bench/host_reading.py forward HOST BOOK
 """
 import http.client
 import json
+import statistics
 import sys
 import tempfile
 import time
@@ -84,6 +90,20 @@ def main():
                 count = client.open_book(book)
                 start = time.perf_counter()
                 client.read_all(count)
+                print(f"ms={(time.perf_counter() - start) * 1000:.1f} pages={count}")
+            elif mode == "back":
+                count = client.open_book(book)
+                client.read_all(count)
+                took = []
+                for index in range(count - 8, -1, -7):
+                    start = time.perf_counter()
+                    client.call("get_page", {"index": index})
+                    took.append((time.perf_counter() - start) * 1000)
+                print(f"ms={statistics.median(took):.1f} pages={len(took)}")
+            elif mode == "deep":
+                count = client.open_book(book)
+                start = time.perf_counter()
+                client.call("get_page", {"index": count - 1})
                 print(f"ms={(time.perf_counter() - start) * 1000:.1f} pages={count}")
             elif mode == "sweep":
                 count = client.open_book(book)

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Solid archives stored inside a book, each row beside the same archive opened
+# on its own, through the command host, as medians of RUNS runs (a new host
+# each run), on books of drawn comic pages (make_nested_books.py):
+#   every page front to back of a solid .7z (120 pages) and .rar (60 pages);
+#   a page gone back to once every page was read (median of every 7th page
+#     from the end);
+#   the first read of the last page right after the open;
+#   the thumbnail job over the whole book, until it reports every page done;
+#   the host's resident memory 5 s after reading the whole book and opening a
+#     small one, above the idle host.
+# Usage: bench/compare_nested.sh [build dir, default build/default]
+# RUNS=n (default 3); CORES=list for taskset (default 0-3); HOST=program
+# measures another build of the host. The books are made once in
+# <build>/bench/nested_books; delete it to make them again.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build/default}
+runs=${RUNS:-3}
+cores=${CORES:-0-3}
+sevenzip=$(command -v 7zz || command -v 7z)
+books=$build/bench/nested_books
+
+if [[ -z ${HOST:-} ]]; then cmake --build "$build" --target korvelanth-host >/dev/null; fi
+host=${HOST:-$build/tools/host/korvelanth-host}
+[[ -f $books/small.cbz ]] || python3 "$root/bench/make_nested_books.py" "$books" "$sevenzip" rar
+
+# shellcheck source=tool_timing.sh
+source "$root/bench/tool_timing.sh"
+reading=(python3 "$root/bench/host_reading.py")
+
+row() {
+  awk -v n="$1" -v a="$2" -v b="$3" -v g="$4" \
+    'BEGIN { printf "%-40s %10.1f %10.1f %7.2f  %s\n", n, a, b, a / b, g }'
+}
+
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); cores $cores; medians of $runs"
+printf '%-40s %10s %10s %7s  %s\n' case nested alone ratio goal
+for kind in 7z rar; do
+  nested=$books/in$kind.cbz
+  alone=$books/solid.$kind
+  row "solid .$kind, front to back (ms)" "$(figure_of ms "${reading[@]}" forward "$host" "$nested")" \
+    "$(figure_of ms "${reading[@]}" forward "$host" "$alone")" "at most 1.3 x"
+  row "solid .$kind, a page gone back to (ms)" "$(figure_of ms "${reading[@]}" back "$host" "$nested")" \
+    "$(figure_of ms "${reading[@]}" back "$host" "$alone")" "at most 5 ms"
+  row "solid .$kind, last page after the open (ms)" "$(figure_of ms "${reading[@]}" deep "$host" "$nested")" \
+    "$(figure_of ms "${reading[@]}" deep "$host" "$alone")" "at most 1.3 x"
+  row "solid .$kind, thumbnail job (ms)" "$(figure_of ms "${reading[@]}" sweep "$host" "$nested" 600)" \
+    "$(figure_of ms "${reading[@]}" sweep "$host" "$alone" 600)" "at most 1.5 x"
+  nested_memory=$(pinned "${reading[@]}" memory "$host" "$nested" "$books/small.cbz")
+  alone_memory=$(pinned "${reading[@]}" memory "$host" "$alone" "$books/small.cbz")
+  above() { awk -v a="$(field after_mib "$1")" -v i="$(field idle_mib "$1")" 'BEGIN { print a - i }'; }
+  row "solid .$kind, RSS above idle after (MiB)" "$(above "$nested_memory")" \
+    "$(above "$alone_memory")" "within 60 MiB (read: $(field read_mib "$nested_memory") MiB)"
+done
