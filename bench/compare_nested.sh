@@ -4,11 +4,11 @@
 # each run), on books of drawn comic pages (make_nested_books.py):
 #   every page front to back of a solid .7z (120 pages) and .rar (60 pages);
 #   a page gone back to once every page was read (median of every 7th page
-#     from the end);
+#     from the end), in the same run;
 #   the first read of the last page right after the open;
 #   the thumbnail job over the whole book, until it reports every page done;
 #   the host's resident memory 5 s after reading the whole book and opening a
-#     small one, above the idle host.
+#     small one, above the idle host (in the front-to-back run).
 # Usage: bench/compare_nested.sh [build dir, default build/default]
 # RUNS=n (default 3); CORES=list for taskset (default 0-3); HOST=program
 # measures another build of the host. The books are made once in
@@ -37,20 +37,28 @@ row() {
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); cores $cores; medians of $runs"
 printf '%-40s %10s %10s %7s  %s\n' case nested alone ratio goal
+# Each run's figures, one line per run: $1 is the mode, the rest its arguments.
+runs_of() {
+  local i
+  for ((i = 0; i < runs; i++)); do pinned "${reading[@]}" "$@"; done
+}
+median_of() { field "$1" "$2" | median; }
+
 for kind in 7z rar; do
   nested=$books/in$kind.cbz
   alone=$books/solid.$kind
-  row "solid .$kind, front to back (ms)" "$(figure_of ms "${reading[@]}" forward "$host" "$nested")" \
-    "$(figure_of ms "${reading[@]}" forward "$host" "$alone")" "at most 1.3 x"
-  row "solid .$kind, a page gone back to (ms)" "$(figure_of ms "${reading[@]}" back "$host" "$nested")" \
-    "$(figure_of ms "${reading[@]}" back "$host" "$alone")" "at most 5 ms"
-  row "solid .$kind, last page after the open (ms)" "$(figure_of ms "${reading[@]}" deep "$host" "$nested")" \
-    "$(figure_of ms "${reading[@]}" deep "$host" "$alone")" "at most 1.3 x"
-  row "solid .$kind, thumbnail job (ms)" "$(figure_of ms "${reading[@]}" sweep "$host" "$nested" 600)" \
-    "$(figure_of ms "${reading[@]}" sweep "$host" "$alone" 600)" "at most 1.5 x"
-  nested_memory=$(pinned "${reading[@]}" memory "$host" "$nested" "$books/small.cbz")
-  alone_memory=$(pinned "${reading[@]}" memory "$host" "$alone" "$books/small.cbz")
-  above() { awk -v a="$(field after_mib "$1")" -v i="$(field idle_mib "$1")" 'BEGIN { print a - i }'; }
-  row "solid .$kind, RSS above idle after (MiB)" "$(above "$nested_memory")" \
-    "$(above "$alone_memory")" "within 60 MiB (read: $(field read_mib "$nested_memory") MiB)"
+  nested_whole=$(runs_of whole "$host" "$nested" "$books/small.cbz")
+  alone_whole=$(runs_of whole "$host" "$alone" "$books/small.cbz")
+  row "solid .$kind, front to back (ms)" "$(median_of forward_ms "$nested_whole")" \
+    "$(median_of forward_ms "$alone_whole")" "at most 1.3 x"
+  row "solid .$kind, a page gone back to (ms)" "$(median_of back_ms "$nested_whole")" \
+    "$(median_of back_ms "$alone_whole")" "at most 5 ms"
+  row "solid .$kind, last page after the open (ms)" \
+    "$(median_of ms "$(runs_of deep "$host" "$nested")")" \
+    "$(median_of ms "$(runs_of deep "$host" "$alone")")" "at most 1.3 x"
+  row "solid .$kind, thumbnail job (ms)" "$(median_of ms "$(runs_of sweep "$host" "$nested" 900)")" \
+    "$(median_of ms "$(runs_of sweep "$host" "$alone" 900)")" "at most 1.5 x"
+  row "solid .$kind, RSS above idle after (MiB)" "$(median_of above_idle_mib "$nested_whole")" \
+    "$(median_of above_idle_mib "$alone_whole")" \
+    "within 60 MiB (read: $(median_of read_mib "$nested_whole") MiB)"
 done

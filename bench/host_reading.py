@@ -8,9 +8,10 @@ Usage: bench/host_reading.py forward HOST BOOK
        bench/host_reading.py sweep HOST BOOK SECONDS
          open BOOK and let the thumbnail job run for SECONDS at most
          (thumbnails: the pages it finished; ms: until it finished or stopped)
-       bench/host_reading.py back HOST BOOK
-         open BOOK, read every page in order, then go back to every 7th page
-         from the end (ms: the median of those reads)
+       bench/host_reading.py whole HOST BOOK SMALL_BOOK
+         forward_ms (every page of BOOK in order), back_ms (then the median
+         of going back to every 7th page from the end), and the figures of
+         memory, all in one run
        bench/host_reading.py deep HOST BOOK
          open BOOK and read its last page first (ms: that read)
        bench/host_reading.py memory HOST BOOK SMALL_BOOK
@@ -91,15 +92,24 @@ def main():
                 start = time.perf_counter()
                 client.read_all(count)
                 print(f"ms={(time.perf_counter() - start) * 1000:.1f} pages={count}")
-            elif mode == "back":
+            elif mode == "whole":
+                idle = resident_mib(host.pid)
                 count = client.open_book(book)
+                start = time.perf_counter()
                 client.read_all(count)
-                took = []
+                forward = (time.perf_counter() - start) * 1000
+                back = []
                 for index in range(count - 8, -1, -7):
                     start = time.perf_counter()
                     client.call("get_page", {"index": index})
-                    took.append((time.perf_counter() - start) * 1000)
-                print(f"ms={statistics.median(took):.1f} pages={len(took)}")
+                    back.append((time.perf_counter() - start) * 1000)
+                read = resident_mib(host.pid)
+                client.open_book(sys.argv[4])
+                time.sleep(5)
+                after = resident_mib(host.pid)
+                print(f"forward_ms={forward:.1f} back_ms={statistics.median(back):.1f} "
+                      f"idle_mib={idle:.1f} read_mib={read:.1f} after_mib={after:.1f} "
+                      f"above_idle_mib={after - idle:.1f} pages={count}")
             elif mode == "deep":
                 count = client.open_book(book)
                 start = time.perf_counter()

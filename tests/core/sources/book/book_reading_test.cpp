@@ -551,6 +551,36 @@ TEST(SolidInnerArchives, DamagedPagesFailWithTheInnerReadersMessages) {
   EXPECT_GT(failed["v.rar"], 0u);
 }
 
+// The inner archives' kept pages count in the book's own budget: a budget
+// that holds one inner archive's pages whole leaves the next one little room.
+TEST(SolidInnerArchives, KeepPagesWithinTheBooksBudget) {
+  set_kept_pages_memory_budget(3'000'000);  // the 18 pages are 2.4 MB
+  const std::size_t count = open_book(kFixtures / "nested.cbz");
+  set_kept_pages_memory_budget(kKeptPagesMemoryBudget);
+  const std::vector<std::vector<std::size_t>> runs = inner_runs(count);
+  for (std::size_t run : {0, 1}) {
+    for (std::size_t index : runs[run]) {
+      page_bytes_cache().clear();
+      ASSERT_TRUE(load_page_bytes(index));
+    }
+  }
+  const auto first = inner_state("v1.7z");
+  const auto second = inner_state("v2.rar");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->spill_path(), std::nullopt);
+  const auto spill = second->spill_path();
+  ASSERT_TRUE(spill);
+  EXPECT_EQ(spill->parent_path(), page_source(0).temp_dir->path());
+  for (std::size_t index : runs[1]) {
+    page_bytes_cache().clear();
+    auto page = load_page_bytes(index);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(**page, file_bytes(kFixtures / "solid.cbr.x" / page_source(index).page.name));
+  }
+  EXPECT_EQ(second->kept_page_count(), 18u);
+}
+
 // What the thumbnail sweep decodes, the reader finds kept.
 TEST(SolidInnerArchives, TheThumbnailSweepDecodesEachOnceForTheReader) {
   const std::size_t count = open_book(kFixtures / "nested.cbz");
