@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Solid archives stored inside a book, each row beside the same archive opened
 # on its own, through the command host, as medians of RUNS runs (a new host
-# each run), on books of drawn comic pages (make_nested_books.py):
+# each run, the nested book's and the archive's runs taking turns), on books
+# of drawn comic pages (make_nested_books.py):
 #   every page front to back of a solid .7z (120 pages) and .rar (60 pages);
 #   a page gone back to once every page was read (median of every 7th page
 #     from the end), in the same run;
@@ -37,28 +38,42 @@ row() {
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); cores $cores; medians of $runs"
 printf '%-40s %10s %10s %7s  %s\n' case nested alone ratio goal
-# Each run's figures, one line per run: $1 is the mode, the rest its arguments.
+# Runs host_reading.py MODE on the nested book and on the archive alone in
+# turn, $runs times each, so that both meet the same load; each run's
+# figures are appended to $out/nested and $out/alone. `@` in the arguments
+# stands for the book.
 runs_of() {
-  local i
-  for ((i = 0; i < runs; i++)); do pinned "${reading[@]}" "$@"; done
+  local mode=$1 i which book args arg
+  shift
+  : >"$out/nested"
+  : >"$out/alone"
+  for ((i = 0; i < runs; i++)); do
+    for which in nested alone; do
+      book=${!which}
+      args=()
+      for arg in "$@"; do args+=("${arg/#@/$book}"); done
+      pinned "${reading[@]}" "$mode" "$host" "${args[@]}" >>"$out/$which"
+    done
+  done
 }
-median_of() { field "$1" "$2" | median; }
+median_of() { field "$1" "$(cat "$out/$2")" | median; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
 
 for kind in 7z rar; do
   nested=$books/in$kind.cbz
   alone=$books/solid.$kind
-  nested_whole=$(runs_of whole "$host" "$nested" "$books/small.cbz")
-  alone_whole=$(runs_of whole "$host" "$alone" "$books/small.cbz")
-  row "solid .$kind, front to back (ms)" "$(median_of forward_ms "$nested_whole")" \
-    "$(median_of forward_ms "$alone_whole")" "at most 1.3 x"
-  row "solid .$kind, a page gone back to (ms)" "$(median_of back_ms "$nested_whole")" \
-    "$(median_of back_ms "$alone_whole")" "at most 5 ms"
-  row "solid .$kind, last page after the open (ms)" \
-    "$(median_of ms "$(runs_of deep "$host" "$nested")")" \
-    "$(median_of ms "$(runs_of deep "$host" "$alone")")" "at most 1.3 x"
-  row "solid .$kind, thumbnail job (ms)" "$(median_of ms "$(runs_of sweep "$host" "$nested" 900)")" \
-    "$(median_of ms "$(runs_of sweep "$host" "$alone" 900)")" "at most 1.5 x"
-  row "solid .$kind, RSS above idle after (MiB)" "$(median_of above_idle_mib "$nested_whole")" \
-    "$(median_of above_idle_mib "$alone_whole")" \
-    "within 60 MiB (read: $(median_of read_mib "$nested_whole") MiB)"
+  runs_of whole @ "$books/small.cbz"
+  row "solid .$kind, front to back (ms)" "$(median_of forward_ms nested)" \
+    "$(median_of forward_ms alone)" "at most 1.3 x"
+  row "solid .$kind, a page gone back to (ms)" "$(median_of back_ms nested)" \
+    "$(median_of back_ms alone)" "at most 5 ms"
+  row "solid .$kind, RSS above idle after (MiB)" "$(median_of above_idle_mib nested)" \
+    "$(median_of above_idle_mib alone)" "within 60 MiB (read: $(median_of read_mib nested) MiB)"
+  runs_of deep @
+  row "solid .$kind, last page after the open (ms)" "$(median_of ms nested)" \
+    "$(median_of ms alone)" "at most 1.3 x"
+  runs_of sweep @ 900
+  row "solid .$kind, thumbnail job (ms)" "$(median_of ms nested)" "$(median_of ms alone)" \
+    "at most 1.5 x"
 done
