@@ -29,6 +29,8 @@ build=${1:-$root/build/default}
 runs=${RUNS:-5}
 cores=${CORES:-0-3}
 sevenzip=$(command -v 7zz || command -v 7z)
+# shellcheck source=tool_timing.sh
+source "$root/bench/tool_timing.sh"
 
 # The books are made once; delete their folders to make them again.
 targets=(reading_bench rar_skip_floor korvelanth-host)
@@ -43,9 +45,6 @@ last=$(sed -n 2p "$books/pages.txt")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-pinned() { taskset -c "$cores" "$@"; }
-field() { sed -n "s/^\(.* \)\{0,1\}$1=\([^ ]*\).*/\2/p" <<<"$2"; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Median wall time in ms of a command over $runs runs, output discarded.
 wall_ms() {
@@ -57,13 +56,6 @@ wall_ms() {
     end=$(date +%s%N)
     echo $(((end - start) / 1000))
   done | median | awk '{ printf "%.1f", $1 / 1000 }'
-}
-
-# Median of one key=value figure of a command's output over $runs runs.
-figure_of() {
-  local key=$1 i
-  shift
-  for ((i = 0; i < runs; i++)); do field "$key" "$(pinned "$@")"; done | median
 }
 
 row() {

@@ -8,6 +8,12 @@ Usage: bench/host_reading.py forward HOST BOOK
        bench/host_reading.py sweep HOST BOOK SECONDS
          open BOOK and let the thumbnail job run for SECONDS at most
          (thumbnails: the pages it finished; ms: until it finished or stopped)
+       bench/host_reading.py whole HOST BOOK SMALL_BOOK
+         forward_ms (every page of BOOK in order), back_ms (then the median
+         of going back to every 7th page from the end), and the figures of
+         memory, all in one run
+       bench/host_reading.py deep HOST BOOK
+         open BOOK and read its last page first (ms: that read)
        bench/host_reading.py memory HOST BOOK SMALL_BOOK
          idle_mib (after start), read_mib (after every page of BOOK) and
          after_mib (5 s after SMALL_BOOK was opened in its place)
@@ -18,6 +24,7 @@ Usage: bench/host_reading.py forward HOST BOOK
 """
 import http.client
 import json
+import statistics
 import sys
 import tempfile
 import time
@@ -84,6 +91,29 @@ def main():
                 count = client.open_book(book)
                 start = time.perf_counter()
                 client.read_all(count)
+                print(f"ms={(time.perf_counter() - start) * 1000:.1f} pages={count}")
+            elif mode == "whole":
+                idle = resident_mib(host.pid)
+                count = client.open_book(book)
+                start = time.perf_counter()
+                client.read_all(count)
+                forward = (time.perf_counter() - start) * 1000
+                back = []
+                for index in range(count - 8, -1, -7):
+                    start = time.perf_counter()
+                    client.call("get_page", {"index": index})
+                    back.append((time.perf_counter() - start) * 1000)
+                read = resident_mib(host.pid)
+                client.open_book(sys.argv[4])
+                time.sleep(5)
+                after = resident_mib(host.pid)
+                print(f"forward_ms={forward:.1f} back_ms={statistics.median(back):.1f} "
+                      f"idle_mib={idle:.1f} read_mib={read:.1f} after_mib={after:.1f} "
+                      f"above_idle_mib={after - idle:.1f} pages={count}")
+            elif mode == "deep":
+                count = client.open_book(book)
+                start = time.perf_counter()
+                client.call("get_page", {"index": count - 1})
                 print(f"ms={(time.perf_counter() - start) * 1000:.1f} pages={count}")
             elif mode == "sweep":
                 count = client.open_book(book)

@@ -25,3 +25,18 @@ run_benchmark() {
   KV_BENCH_DATA=$data "$bench" --benchmark_format=json --benchmark_out="$work/ours.json" \
     --benchmark_out_format=json >/dev/null
 }
+
+# pinned COMMAND...: COMMAND on the cores in $cores.
+pinned() { taskset -c "$cores" "$@"; }
+# field KEY LINE: the value of KEY=value in a line of figures.
+field() { sed -n "s/^\(.* \)\{0,1\}$1=\([^ ]*\).*/\2/p" <<<"$2"; }
+# The median of the numbers on standard input, one a line.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# figure_of KEY COMMAND...: the median of one key=value figure of COMMAND's
+# output (pinned) over $runs runs.
+figure_of() {
+  local key=$1 i
+  shift
+  for ((i = 0; i < runs; i++)); do field "$key" "$(pinned "$@")"; done | median
+}

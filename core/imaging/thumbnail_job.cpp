@@ -12,10 +12,9 @@
 #include "core/imaging/thumb_progress.h"
 #include "core/imaging/thumbnail_cache.h"
 #include "core/sources/archives/archive_entry.h"
-#include "core/sources/archives/rar_reader.h"
-#include "core/sources/archives/sevenz_reader.h"
 #include "core/sources/archives/zip_reader.h"
 #include "core/sources/book/current_book.h"
+#include "core/sources/book/inner_reading_states.h"
 #include "core/sources/book/page_bytes.h"
 #include "core/sources/book/page_reads_in_flight.h"
 
@@ -99,33 +98,31 @@ struct GroupPage {
   const std::string* name;
 };
 
-// One run of consecutive pages from the same inner archive, which is read once.
+// One run of consecutive pages from the same inner archive. An inner Rar or
+// 7z is read through what is kept open for the book's inner archives, in page
+// order like the book's own pages, so that what the sweep decodes the reader
+// finds kept and the other way round; an inner Zip is read once.
 void group_pass(Job& job, const CurrentArchive& book, const NestedPage& inner,
                 const std::vector<GroupPage>& group) {
-  if (inner.extracted) {
+  if (InnerReadingStates::serves(inner)) {
     for (const GroupPage& page : group) {
       if (!job.current()) return;
       give_way_to_page_reads();
-      auto bytes = read_rar_entry(*inner.extracted, *page.name);
+      if (!job.current()) return;
+      auto bytes = read_page_bytes_uncached(page.index);
       if (!bytes) return;
-      if (!send_page_for_thumbnail(job, ThumbJob{page.index, share_bytes(std::move(*bytes))}))
-        return;
+      if (!send_page_for_thumbnail(job, ThumbJob{page.index, std::move(*bytes)})) return;
     }
     return;
   }
-  if (inner.inner_kind != ArchiveKind::kZip && inner.inner_kind != ArchiveKind::kSevenZip) return;
+  if (inner.inner_kind != ArchiveKind::kZip) return;
   give_way_to_page_reads();
   auto archive = read_archive_entry(book.path, book.kind, inner.outer);
   if (!archive) return;
   for (const GroupPage& page : group) {
     if (!job.current()) return;
-    auto bytes = inner.inner_kind == ArchiveKind::kZip
-                     ? read_zip_entry_from_bytes(*archive, *page.name)
-                     : read_7z_entry_from_bytes(*archive, *page.name);
-    if (!bytes) {
-      if (inner.inner_kind == ArchiveKind::kZip) continue;
-      return;
-    }
+    auto bytes = read_zip_entry_from_bytes(*archive, *page.name);
+    if (!bytes) continue;
     if (!send_page_for_thumbnail(job, ThumbJob{page.index, share_bytes(std::move(*bytes))})) return;
   }
 }

@@ -13,8 +13,8 @@
 namespace kv {
 
 struct BookReadingState::Kept {
-  Kept(std::size_t memory_budget, KeptPagesFolder folder, std::string file_name)
-      : pages(memory_budget, std::move(folder), std::move(file_name)) {}
+  Kept(std::shared_ptr<KeptMemory> memory, KeptPagesFolder folder, std::string file_name)
+      : pages(std::move(memory), std::move(folder), std::move(file_name)) {}
 
   KeptPages pages;
 
@@ -80,12 +80,21 @@ BookReadingState::BookReadingState(std::filesystem::path path, ArchiveKind kind,
                                    std::unordered_set<std::string> page_names,
                                    KeptPagesFolder spill_folder, std::string spill_file_name,
                                    std::size_t memory_budget, std::shared_ptr<const ZipBook> listed)
+    : BookReadingState(std::move(path), kind, std::move(page_names), std::move(spill_folder),
+                       std::move(spill_file_name), std::make_shared<KeptMemory>(memory_budget),
+                       std::move(listed)) {}
+
+BookReadingState::BookReadingState(std::filesystem::path path, ArchiveKind kind,
+                                   std::unordered_set<std::string> page_names,
+                                   KeptPagesFolder spill_folder, std::string spill_file_name,
+                                   std::shared_ptr<KeptMemory> memory,
+                                   std::shared_ptr<const ZipBook> listed)
     : path_(std::move(path)),
       kind_(kind),
       page_names_(std::move(page_names)),
       spill_folder_(std::move(spill_folder)),
       spill_file_name_(std::move(spill_file_name)),
-      memory_budget_(memory_budget),
+      memory_(std::move(memory)),
       listed_(std::move(listed)) {}
 
 BookReadingState::~BookReadingState() {
@@ -106,7 +115,7 @@ std::shared_ptr<BookReadingState::Kept> BookReadingState::kept_for(const FileIde
   if (!kept_ || identity_ != identity) {
     dropped = std::move(kept_);
     identity_ = identity;
-    kept_ = std::make_shared<Kept>(memory_budget_, spill_folder_,
+    kept_ = std::make_shared<Kept>(memory_, spill_folder_,
                                    spill_file_name_ + "-" + std::to_string(epochs_++));
     // The listed directory serves only the file it was read from.
     listed = std::move(listed_);

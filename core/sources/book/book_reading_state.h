@@ -56,6 +56,12 @@ class BookReadingState {
                    std::unordered_set<std::string> page_names, KeptPagesFolder spill_folder,
                    std::string spill_file_name, std::size_t memory_budget = kKeptPagesMemoryBudget,
                    std::shared_ptr<const ZipBook> listed = nullptr);
+  // Keeps pages in memory within the room `memory` has left, which other
+  // states of the same book share.
+  BookReadingState(std::filesystem::path path, ArchiveKind kind,
+                   std::unordered_set<std::string> page_names, KeptPagesFolder spill_folder,
+                   std::string spill_file_name, std::shared_ptr<KeptMemory> memory,
+                   std::shared_ptr<const ZipBook> listed = nullptr);
   ~BookReadingState();
   BookReadingState(const BookReadingState&) = delete;
   BookReadingState& operator=(const BookReadingState&) = delete;
@@ -101,7 +107,7 @@ class BookReadingState {
   const std::unordered_set<std::string> page_names_;
   const KeptPagesFolder spill_folder_;
   const std::string spill_file_name_;
-  const std::size_t memory_budget_;
+  const std::shared_ptr<KeptMemory> memory_;
 
   std::mutex mutex_;  // guards the four below
   std::optional<FileIdentity> identity_;

@@ -17,6 +17,7 @@
 namespace kv {
 
 class BookReadingState;
+class InnerReadingStates;
 class ZipBook;
 
 // Where a page inside an inner archive lives.
@@ -56,6 +57,8 @@ struct PageSource {
   std::shared_ptr<const BookTempDir> temp_dir;
   // What is kept open for that book; null for a folder.
   std::shared_ptr<BookReadingState> reading;
+  // What is kept open for its inner Rar and 7z archives; null when it has none.
+  std::shared_ptr<InnerReadingStates> inner;
 };
 
 // Takes work that frees a replaced book and runs it where nothing waits for
@@ -72,7 +75,9 @@ std::uint64_t current_book_generation();
 // Replaces the current book and moves the generation on in one step under the
 // book's lock, so any reader that copies from the new book also sees its
 // generation. An archive book gets a new BookReadingState, whose kept-page
-// file goes in the book's folder (one is made for it when the book has none).
+// file goes in the book's folder (one is made for it when the book has none),
+// and one with inner Rar or 7z archives InnerReadingStates, sharing the
+// state's memory budget and folder.
 // The previous book (and with it its reading state and temporary folder, once
 // no reader holds them) is dropped after the lock is released: by the work
 // handed to `free_later` when one is given, otherwise before this returns.

@@ -45,11 +45,25 @@ Result<Bytes> pread_all(int fd, std::uint64_t offset, std::size_t size) {
 
 }  // namespace
 
+bool KeptMemory::take(std::size_t bytes) {
+  std::size_t used = used_.load();
+  do {
+    if (bytes > budget_ || used > budget_ - bytes) return false;
+  } while (!used_.compare_exchange_weak(used, used + bytes));
+  return true;
+}
+
 KeptPages::KeptPages(std::size_t memory_budget, KeptPagesFolder folder, std::string file_name)
-    : memory_budget_(memory_budget), folder_(std::move(folder)), file_name_(std::move(file_name)) {}
+    : KeptPages(std::make_shared<KeptMemory>(memory_budget), std::move(folder),
+                std::move(file_name)) {}
+
+KeptPages::KeptPages(std::shared_ptr<KeptMemory> memory, KeptPagesFolder folder,
+                     std::string file_name)
+    : memory_(std::move(memory)), folder_(std::move(folder)), file_name_(std::move(file_name)) {}
 
 KeptPages::~KeptPages() {
   if (spill_path_) ::unlink(spill_path_->c_str());
+  memory_->give_back(memory_used_);
 }
 
 Status KeptPages::open_spill_file() {
@@ -69,7 +83,7 @@ void KeptPages::keep(const std::string& name, const SharedBytes& bytes) {
   {
     std::lock_guard lock(mutex_);
     if (pages_.count(name) != 0) return;
-    if (memory_used_ + bytes->size() <= memory_budget_) {
+    if (memory_->take(bytes->size())) {
       memory_used_ += bytes->size();
       pages_.emplace(name, Kept{bytes, {}});
       return;

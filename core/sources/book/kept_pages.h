@@ -4,9 +4,11 @@
 // guards only the index, never a read or a write of page bytes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,14 +24,31 @@ namespace kv {
 // Gives (creating it if need be) the folder that the spill file goes in.
 using KeptPagesFolder = std::function<Result<std::filesystem::path>()>;
 
+// The memory that several stores of one book share: what one keeps in memory
+// counts against the others' room. Safe to use from several threads at once.
+class KeptMemory {
+ public:
+  explicit KeptMemory(std::size_t budget) : budget_(budget) {}
+
+  // Takes `bytes` of the budget; false (nothing taken) when they do not fit.
+  bool take(std::size_t bytes);
+  void give_back(std::size_t bytes) { used_.fetch_sub(bytes); }
+
+ private:
+  const std::size_t budget_;
+  std::atomic<std::size_t> used_{0};
+};
+
 class KeptPages {
  public:
   // `file_name` names the spill file inside the folder; nothing is created
   // until a page no longer fits in memory.
   KeptPages(std::size_t memory_budget, KeptPagesFolder folder, std::string file_name);
+  // Keeps pages in memory within the room `memory` has left.
+  KeptPages(std::shared_ptr<KeptMemory> memory, KeptPagesFolder folder, std::string file_name);
   KeptPages(const KeptPages&) = delete;
   KeptPages& operator=(const KeptPages&) = delete;
-  // Removes the spill file.
+  // Removes the spill file and gives back the memory taken.
   ~KeptPages();
 
   // Keeps `bytes` under `name` unless that name is kept already. A failed
@@ -65,7 +84,7 @@ class KeptPages {
 
   Status open_spill_file();  // called with mutex_ held
 
-  const std::size_t memory_budget_;
+  const std::shared_ptr<KeptMemory> memory_;
   const KeptPagesFolder folder_;
   const std::string file_name_;
 

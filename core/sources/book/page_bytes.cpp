@@ -6,6 +6,7 @@
 #include "core/sources/archives/zip_reader.h"
 #include "core/sources/book/book_reading_state.h"
 #include "core/sources/book/current_book.h"
+#include "core/sources/book/inner_reading_states.h"
 #include "core/sources/book/page_caches.h"
 #include "core/sources/book/page_reads_in_flight.h"
 #include "core/sources/file_identity.h"
@@ -43,6 +44,11 @@ Result<SharedBytes> inner_archive_bytes(const PageSource& source) {
 Result<SharedBytes> read_page(const PageSource& source) {
   const PageEntry& page = source.page;
   if (!page.nested) return book_entry_bytes(source, page.name);
+  if (source.inner && InnerReadingStates::serves(*page.nested)) {
+    return source.inner->read(*page.nested, page.name, [&source] {
+      return book_entry_bytes(source, source.page.nested->outer);
+    });
+  }
   if (page.nested->extracted)
     return shared_result(read_rar_entry(*page.nested->extracted, page.name));
   const ArchiveKind inner_kind = page.nested->inner_kind;

@@ -8,14 +8,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "core/imaging/thumbnail_job.h"
+#include "core/sources/archives/archive_entry.h"
+#include "core/sources/archives/rar_reader.h"
+#include "core/sources/archives/sevenz_reader.h"
 #include "core/sources/archives/zip_reader.h"
 #include "core/sources/book/book_reading_state.h"
 #include "core/sources/book/book_temp_dir.h"
 #include "core/sources/book/current_book.h"
+#include "core/sources/book/inner_reading_states.h"
 #include "core/sources/book/open_book.h"
 #include "core/sources/book/page_bytes.h"
 #include "core/sources/book/page_caches.h"
@@ -441,6 +447,190 @@ TEST(StoredInnerArchives, LargeOnesAreReadWhereTheyLie) {
   EXPECT_EQ(absent.error(), "specified file not found in archive");
   EXPECT_FALSE(find_stored_zip_entry(kFixtures / "volumes.cbz", "small.zip"));
   EXPECT_FALSE(find_stored_zip_entry(kFixtures / "volumes.cbz", "flipped.zip"));
+}
+
+// The tool's extraction of the inner archive that holds page `source`: the
+// inner archives of the nested books are copies of solid.cb7 and solid.cbr.
+fs::path inner_extraction(const PageSource& source) {
+  return kFixtures /
+         (source.page.nested->inner_kind == ArchiveKind::kRar ? "solid.cbr.x" : "solid.cb7.x");
+}
+
+std::shared_ptr<BookReadingState> inner_state(const std::string& outer) {
+  const PageSource source = page_source(0);
+  return source.inner ? source.inner->state_of(outer) : nullptr;
+}
+
+// The runs of consecutive pages of one inner archive, as page indices.
+std::vector<std::vector<std::size_t>> inner_runs(std::size_t count) {
+  std::vector<std::vector<std::size_t>> runs;
+  std::string outer;
+  for (std::size_t index = 0; index < count; ++index) {
+    const std::string this_outer = page_source(index).page.nested->outer;
+    if (runs.empty() || this_outer != outer) runs.emplace_back();
+    outer = this_outer;
+    runs.back().push_back(index);
+  }
+  return runs;
+}
+
+enum class InnerOrder { kForward, kBackward, kDeepFirst };
+
+class SolidInnerArchives : public ::testing::TestWithParam<InnerOrder> {};
+
+// Each inner archive is walked once whatever the order its pages are read
+// in: in order, backwards, or its last page first.
+TEST_P(SolidInnerArchives, PagesEqualTheToolsExtractionAndEachIsDecodedOnce) {
+  const std::size_t count = open_book(kFixtures / "nested.cbz");
+  ASSERT_EQ(count, 3 * 18u);
+  std::vector<std::vector<std::size_t>> runs = inner_runs(count);
+  ASSERT_EQ(runs.size(), 3u);
+  if (GetParam() == InnerOrder::kBackward) {
+    std::reverse(runs.begin(), runs.end());
+    for (auto& run : runs) std::reverse(run.begin(), run.end());
+  }
+  for (auto& run : runs) {
+    if (GetParam() == InnerOrder::kDeepFirst) run.insert(run.begin(), run.back());
+    for (std::size_t index : run) {
+      page_bytes_cache().clear();
+      const PageSource source = page_source(index);
+      auto page = load_page_bytes(index);
+      ASSERT_TRUE(page) << page.error();
+      ASSERT_EQ(**page, file_bytes(inner_extraction(source) / source.page.name))
+          << source.page.nested->outer << "/" << source.page.name;
+    }
+    // Read again, every page is one the walk kept.
+    for (std::size_t index : run) {
+      page_bytes_cache().clear();
+      ASSERT_TRUE(load_page_bytes(index));
+    }
+    const std::string outer = page_source(run.front()).page.nested->outer;
+    const auto state = inner_state(outer);
+    ASSERT_NE(state, nullptr) << outer;
+    EXPECT_LE(state->decoder_opens(), 2u) << outer;
+    EXPECT_EQ(state->kept_page_count(), 18u) << outer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SolidInnerArchives,
+                         ::testing::Values(InnerOrder::kForward, InnerOrder::kBackward,
+                                           InnerOrder::kDeepFirst));
+
+TEST(SolidInnerArchives, OneDroppedFromTheLastTwoDropsItsStateAndFiles) {
+  const std::size_t count = open_book(kFixtures / "nested.cbz");
+  const std::vector<std::vector<std::size_t>> runs = inner_runs(count);
+  ASSERT_EQ(runs.size(), 3u);
+  ASSERT_TRUE(load_page_bytes(runs[0].back()));
+  std::weak_ptr<BookReadingState> first = inner_state("v1.7z");
+  ASSERT_FALSE(first.expired());
+  const fs::path first_file = first.lock()->path();
+  EXPECT_TRUE(fs::exists(first_file));
+  EXPECT_EQ(first_file.parent_path(), page_source(0).temp_dir->path());
+  for (std::size_t run : {1, 2}) ASSERT_TRUE(load_page_bytes(runs[run].back()));
+  EXPECT_EQ(page_source(0).inner->held(), (std::vector<std::string>{"v2.rar", "v3.7z"}));
+  EXPECT_EQ(inner_state("v1.7z"), nullptr);
+  // Freed beside the read that dropped it.
+  while (!first.expired()) std::this_thread::yield();
+  EXPECT_FALSE(fs::exists(first_file));
+  // Read again, from a state of its own.
+  page_bytes_cache().clear();
+  auto page = load_page_bytes(runs[0].front());
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(**page, file_bytes(kFixtures / "solid.cb7.x" / page_source(runs[0].front()).page.name));
+  EXPECT_EQ(page_source(0).inner->held(), (std::vector<std::string>{"v3.7z", "v1.7z"}));
+}
+
+TEST(SolidInnerArchives, AreDroppedWithTheirBook) {
+  const std::size_t count = open_book(kFixtures / "nested.cbz");
+  ASSERT_TRUE(load_page_bytes(count - 1));
+  std::weak_ptr<BookReadingState> state = inner_state("v3.7z");
+  ASSERT_FALSE(state.expired());
+  const fs::path file = state.lock()->path();
+  open_book(kFixtures / "solid.cbr");
+  EXPECT_TRUE(state.expired());
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// A damaged inner page fails as reading the inner archive on its own fails:
+// over the inner 7z's bytes, over the inner Rar's file.
+TEST(SolidInnerArchives, DamagedPagesFailWithTheInnerReadersMessages) {
+  ::testing::internal::CaptureStderr();
+  const std::size_t count = open_book(kFixtures / "damaged_nested.cbz");
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_GT(count, 0u);
+  std::map<std::string, std::size_t> failed;
+  for (std::size_t index = 0; index < count; ++index) {
+    page_bytes_cache().clear();
+    const PageSource source = page_source(index);
+    const NestedPage& inner = *source.page.nested;
+    Result<Bytes> alone =
+        inner.extracted ? read_rar_entry(*inner.extracted, source.page.name)
+                        : read_7z_entry_from_bytes(
+                              *read_archive_entry(source.book_path, source.book_kind, inner.outer),
+                              source.page.name);
+    auto page = load_page_bytes(index);
+    ASSERT_EQ(page.ok(), alone.ok()) << inner.outer << "/" << source.page.name;
+    if (page) {
+      EXPECT_EQ(**page, *alone) << inner.outer << "/" << source.page.name;
+    } else {
+      EXPECT_EQ(page.error(), alone.error()) << inner.outer << "/" << source.page.name;
+      ++failed[inner.outer];
+    }
+  }
+  EXPECT_GT(failed["v.7z"], 0u);
+  EXPECT_GT(failed["v.rar"], 0u);
+}
+
+// The inner archives' kept pages count in the book's own budget: a budget
+// that holds one inner archive's pages whole leaves the next one little room.
+TEST(SolidInnerArchives, KeepPagesWithinTheBooksBudget) {
+  set_kept_pages_memory_budget(3'000'000);  // the 18 pages are 2.4 MB
+  const std::size_t count = open_book(kFixtures / "nested.cbz");
+  set_kept_pages_memory_budget(kKeptPagesMemoryBudget);
+  const std::vector<std::vector<std::size_t>> runs = inner_runs(count);
+  for (std::size_t run : {0, 1}) {
+    for (std::size_t index : runs[run]) {
+      page_bytes_cache().clear();
+      ASSERT_TRUE(load_page_bytes(index));
+    }
+  }
+  const auto first = inner_state("v1.7z");
+  const auto second = inner_state("v2.rar");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->spill_path(), std::nullopt);
+  const auto spill = second->spill_path();
+  ASSERT_TRUE(spill);
+  EXPECT_EQ(spill->parent_path(), page_source(0).temp_dir->path());
+  for (std::size_t index : runs[1]) {
+    page_bytes_cache().clear();
+    auto page = load_page_bytes(index);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(**page, file_bytes(kFixtures / "solid.cbr.x" / page_source(index).page.name));
+  }
+  EXPECT_EQ(second->kept_page_count(), 18u);
+}
+
+// What the thumbnail sweep decodes, the reader finds kept.
+TEST(SolidInnerArchives, TheThumbnailSweepDecodesEachOnceForTheReader) {
+  const std::size_t count = open_book(kFixtures / "nested.cbz");
+  thumbnail_generator(current_book_generation());
+  const std::vector<std::vector<std::size_t>> runs = inner_runs(count);
+  for (const char* outer : {"v2.rar", "v3.7z"}) {
+    const auto state = inner_state(outer);
+    ASSERT_NE(state, nullptr) << outer;
+    EXPECT_EQ(state->kept_page_count(), 18u) << outer;
+  }
+  const auto last = inner_state("v3.7z");
+  const std::uint64_t opens = last->decoder_opens();
+  EXPECT_LE(opens, 2u);
+  for (std::size_t index : runs[2]) {
+    page_bytes_cache().clear();
+    auto page = load_page_bytes(index);
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ(**page, file_bytes(kFixtures / "solid.cb7.x" / page_source(index).page.name));
+  }
+  EXPECT_EQ(last->decoder_opens(), opens);
 }
 
 }  // namespace
