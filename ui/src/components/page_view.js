@@ -164,13 +164,15 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     else layoutSpread();
   }
 
-  // Once now and once more after the browser has applied the new sizes;
-  // then the pages on screen are drawn again where the view has outgrown
-  // their drawings.
+  // Once now and once more after the browser has applied the new sizes,
+  // when the pages on screen are also drawn again where the view has
+  // outgrown their drawings.
   function layoutView() {
     layoutOnce();
-    requestAnimationFrame(layoutOnce);
-    redraws.request(shown);
+    requestAnimationFrame(() => {
+      layoutOnce();
+      redraws.request(shown);
+    });
   }
 
   function afterShown() {
