@@ -320,11 +320,13 @@ class Run:
             with chromium(url, folder / "browser"):
                 window = Window(self.screen, "^Korvelanth")
                 # The keys work once the page has started; until the book
-                # shows, the open is asked for again.
-                for _ in range(60):
+                # shows, the open is asked for again (not before a PDF's
+                # open, slower than an archive's, has had time to show it:
+                # another open would bring the first page back later).
+                for _ in range(12):
                     test_api("answers", {"open_file": [str(self.book)]})
                     window.screen.press("Control_L", "o")
-                    if self.screen.wait_for(*window.point, colour_of(0), 2) is not None:
+                    if self.screen.wait_for(*window.point, colour_of(0), 10) is not None:
                         break
                 return body(window)
 
