@@ -13,9 +13,13 @@ session: a jump to the last page, not prefetched (End), and, back on the
 first page, the grid's first screen (every thumbnail wholly on screen shown)
 cold and reopened.
 
-Usage: bench/desktop_turns.py [turns, default 30] [program, default
+Usage: bench/desktop_turns.py [--pdf] [turns, default 30] [program, default
        build/default/app/korvelanth] [host, default
        build/default/tools/host/korvelanth-host]
+
+With --pdf the book is a PDF of the same pages (each an A4 page of one
+full-page JPEG, as bench/make_pdf_bench_books.py makes them), and only the
+prefetched turns are timed.
 """
 import contextlib
 import functools
@@ -33,6 +37,7 @@ import urllib.parse
 import urllib.request
 import zipfile
 
+from make_pdf_bench_books import pdf
 from on_screen import Screen, close_to, focus, grab, window_geometry
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -68,10 +73,10 @@ def colour_of(page):
     return COLOURS[page % len(COLOURS)]
 
 
-def make_book(folder, pages):
-    """A stored Zip of pages of grain around their colour (about 480 KB of
-    JPEG each) with a flat band in the middle, where the colour is read off
-    the screen."""
+def make_book(folder, pages, as_pdf=False):
+    """A stored Zip (or a PDF) of pages of grain around their colour (about
+    480 KB of JPEG each) with a flat band in the middle, where the colour is
+    read off the screen."""
     pictures = []
     for i, rgb in enumerate(COLOURS):
         path = folder / f"{i}.jpg"
@@ -81,6 +86,10 @@ def make_book(folder, pages):
                         str(i + 1), "-attenuate", "0.6", "+noise", "Gaussian", "-fill", fill,
                         "-draw", band, "-quality", "85", str(path)], check=True)
         pictures.append(path.read_bytes())
+    if as_pdf:
+        book = folder / "turns.pdf"
+        book.write_bytes(pdf([pictures[i % len(pictures)] for i in range(pages)], PAGE_W, PAGE_H))
+        return book
     book = folder / "turns.cbz"
     with zipfile.ZipFile(book, "w", zipfile.ZIP_STORED) as archive:
         for i in range(pages):
@@ -272,11 +281,11 @@ def summary(name, times, floor=None):
 
 
 class Run:
-    def __init__(self, work, program, host, turns):
+    def __init__(self, work, program, host, turns, as_pdf):
         self.work, self.program, self.host, self.turns = work, program, host, turns
         self.pages = turns + 2
         self.screen = Screen()
-        self.book = make_book(work, self.pages)
+        self.book = make_book(work, self.pages, as_pdf)
         self.window_program = work / "webkit_window"
         subprocess.run(["cc", "-O1", "-o", str(self.window_program),
                         str(ROOT / "bench/webkit_window.c"),
@@ -311,11 +320,13 @@ class Run:
             with chromium(url, folder / "browser"):
                 window = Window(self.screen, "^Korvelanth")
                 # The keys work once the page has started; until the book
-                # shows, the open is asked for again.
-                for _ in range(60):
+                # shows, the open is asked for again (not before a PDF's
+                # open, slower than an archive's, has had time to show it:
+                # another open would bring the first page back later).
+                for _ in range(12):
                     test_api("answers", {"open_file": [str(self.book)]})
                     window.screen.press("Control_L", "o")
-                    if self.screen.wait_for(*window.point, colour_of(0), 2) is not None:
+                    if self.screen.wait_for(*window.point, colour_of(0), 10) is not None:
                         break
                 return body(window)
 
@@ -325,18 +336,20 @@ def main():
         os.environ["KV_BENCH_UNDER_XVFB"] = "1"
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1200x24 -noreset",
                                sys.executable, *sys.argv])
-    turns = int(sys.argv[1]) if len(sys.argv) > 1 else 30
-    program = sys.argv[2] if len(sys.argv) > 2 else str(ROOT / "build/default/app/korvelanth")
-    host = sys.argv[3] if len(sys.argv) > 3 else str(
-        ROOT / "build/default/tools/host/korvelanth-host")
+    args = [arg for arg in sys.argv[1:] if arg != "--pdf"]
+    as_pdf = len(args) < len(sys.argv) - 1
+    turns = int(args[0]) if len(args) > 0 else 30
+    program = args[1] if len(args) > 1 else str(ROOT / "build/default/app/korvelanth")
+    host = args[2] if len(args) > 2 else str(ROOT / "build/default/tools/host/korvelanth-host")
     with tempfile.TemporaryDirectory() as work:
-        run = Run(pathlib.Path(work), program, host, turns)
+        run = Run(pathlib.Path(work), program, host, turns, as_pdf)
         with floor_server(pathlib.Path(work)) as url:
             floors = {"WebKitGTK": run.webkit_floor(url), "Chromium": run.chromium_floor(url)}
         turned = {"WebKitGTK": run.desktop(lambda w: turn_times(w, turns, SETTLE_S)),
                   "Chromium": run.in_host(lambda w: turn_times(w, turns, SETTLE_S))}
         later, thumbnails = {}, {}
-        for engine, session in (("WebKitGTK", run.desktop), ("Chromium", run.in_host)):
+        sessions = (("WebKitGTK", run.desktop), ("Chromium", run.in_host))
+        for engine, session in () if as_pdf else sessions:
             points = session(lambda w: jump_and_grid(w, run.pages, None))
             if not points:
                 raise RuntimeError(f"{engine}: no thumbnail found on the grid")
@@ -344,11 +357,14 @@ def main():
             later[engine] = list(zip(*[session(lambda w: jump_and_grid(w, run.pages, points))
                                        for _ in range(JUMPS)]))
     print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; "
-          f"{PAGE_W} x {PAGE_H} pages, window {WIDTH} x {HEIGHT}")
+          f"{PAGE_W} x {PAGE_H} pages{' in a PDF' if as_pdf else ''}, "
+          f"window {WIDTH} x {HEIGHT}")
     for engine, name in (("WebKitGTK", "desktop program"), ("Chromium", "command host")):
         print(f"{engine}:")
         floor = summary("floor, background colour on a key", floors[engine])
         summary(f"{name}, prefetched turn", turned[engine], floor)
+        if as_pdf:
+            continue
         end, cold, reopened = later[engine]
         summary(f"{name}, jump to the last page (End, not prefetched)", end, floor)
         summary(f"{name}, grid's first screen ({thumbnails[engine]} thumbnails), cold", cold)

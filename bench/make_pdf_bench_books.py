@@ -35,7 +35,9 @@ def jpeg(i, folder):
         return f.read()
 
 
-def pdf(images):
+def pdf(images, width=WIDTH, height=HEIGHT):
+    """A PDF of A4 pages, each the JPEG of `images` of width x height pixels
+    drawn over the whole page."""
     objects = ["<< /Type /Catalog /Pages 2 0 R >>"]
     kids = " ".join(f"{3 + 3 * i} 0 R" for i in range(len(images)))
     objects.append(f"<< /Type /Pages /Kids [{kids}] /Count {len(images)} >>".encode())
@@ -48,7 +50,7 @@ def pdf(images):
         objects.append(b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
         objects.append(b"<< /Type /XObject /Subtype /Image /Width %d /Height %d "
                        b"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode "
-                       b"/Length %d >>\nstream\n%s\nendstream" % (WIDTH, HEIGHT, len(data), data))
+                       b"/Length %d >>\nstream\n%s\nendstream" % (width, height, len(data), data))
     return pdf_file(objects)
 
 

@@ -1,9 +1,11 @@
 // Drives the front end in headless Chromium against the command host with the
 // generated books: the start screen, every way of opening, the resume dialog,
-// the title, a failed open, single pages, spreads, PDF pages, one page request
-// per page, stale results of an earlier book, the folder opener's subfolder
-// question, and script in a file name.
-// Screenshots of the start screen, a single page and a spread go to SHOTS.
+// the title, a failed open, single pages, spreads, PDF pages (shown at the
+// size their fit gives, drawn for it), one page request per page, stale
+// results of an earlier book, the folder opener's subfolder question, and
+// script in a file name.
+// Screenshots of the start screen, a single page, a spread and the PDF pages
+// at each size go to SHOTS.
 //
 // Usage: node frontend_e2e.mjs PATH/TO/korvelanth-host FIXTURES SHOTS
 import assert from 'node:assert/strict';
@@ -166,6 +168,145 @@ async function startScreenAndOpening(session) {
   assertColour(await pixelAt(page, 500, 434), pageColour(3, 0), 'PDF page 1 as its image', 12);
   await waitForTitle(testApi, 'Korvelanth - book.pdf');
   await s.close();
+}
+
+// An A4 page's dimensions: twice its size in points, the size its drawing
+// is capped at.
+const A4 = { w: 1190, h: 1684 };
+
+// The on-screen size of each page shown (one, or two in a spread) of a book
+// of A4 pages, by the fit rules: a spread of two pages of one shape shares
+// one height.
+function fittedA4(viewer, { fit, zoom = 1, spread = false }) {
+  const aspect = A4.w / A4.h;
+  const across = spread ? 2 : 1;
+  const height = {
+    contain: Math.min(viewer.height, viewer.width / (across * aspect)),
+    width: viewer.width / (across * aspect),
+    original: A4.h,
+  }[fit];
+  return Array(across).fill({ width: height * aspect * zoom, height: height * zoom });
+}
+
+// The pages on screen: each element's box in CSS pixels and its drawing's
+// pixel width, with the viewer's size and the device pixel ratio.
+const shownPdfPages = (page) =>
+  page.evaluate(() => {
+    const spread = !document.getElementById('spread').classList.contains('hidden');
+    const ids = spread ? ['page-left', 'page-right'] : ['page'];
+    const viewer = document.getElementById('viewer');
+    return {
+      viewer: { width: viewer.clientWidth, height: viewer.clientHeight },
+      ratio: window.devicePixelRatio,
+      pages: ids.map((id) => {
+        const element = document.getElementById(id);
+        const box = element.getBoundingClientRect();
+        const drawn = element.tagName === 'CANVAS' ? element.width : element.naturalWidth;
+        return { width: box.width, height: box.height, drawn };
+      }),
+    };
+  });
+
+// Why the pages shown are not as `view` wants them (null when they are):
+// each within 3 % of its fitted size, drawn at 90 to 110 % of its device
+// pixels, or at the cap when it is shown larger.
+function pdfPagesAmiss(shown, view) {
+  const wanted = fittedA4(shown.viewer, view);
+  if (shown.pages.length !== wanted.length) return `${shown.pages.length} pages shown`;
+  for (const [k, got] of shown.pages.entries()) {
+    const want = wanted[k];
+    const off = (a, b) => Math.abs(a / b - 1);
+    if (off(got.width, want.width) > 0.03 || off(got.height, want.height) > 0.03) {
+      return `page ${k} is ${got.width} × ${got.height}, not ${want.width.toFixed(0)} × ${want.height.toFixed(0)}`;
+    }
+    const needed = Math.min(got.width * shown.ratio, A4.w);
+    const drawn = got.drawn / needed;
+    if (drawn < 0.9 || drawn > 1.1) return `page ${k} is drawn ${got.drawn} px wide for ${needed.toFixed(0)} px`;
+  }
+  return null;
+}
+
+async function waitForPdfPages(page, view, what) {
+  let amiss = 'not measured';
+  const asWanted = async () => {
+    amiss = pdfPagesAmiss(await shownPdfPages(page), view);
+    return amiss === null;
+  };
+  await waitUntil(asWanted, what).catch(() => assert.fail(`${what}: ${amiss}`));
+}
+
+// A PDF page is shown at the size its fit gives, from a drawing made for
+// that size, whichever way it was reached: on opening, after a fit choice,
+// a turn, a window resize, a zoom by keys and by the wheel, in a spread and
+// after a jump; also at a device pixel ratio of 2.
+async function pdfPagesAtTheirSize(session) {
+  for (const ratio of [1, 2]) {
+    const s = await session(`pdf-size-${ratio}`, { deviceScaleFactor: ratio });
+    const { page, testApi } = s;
+    const shot = (name) => page.screenshot({ path: join(shots, `pdf-${name}-x${ratio}.png`) });
+    const chooseFit = async (fit) => {
+      await page.click('#display-menu-btn');
+      await page.click(`#display-menu [data-fit="${fit}"]`);
+      await page.click('#display-menu-btn');
+    };
+    await page.setViewportSize(VIEWPORT);
+    await page.goto(s.url);
+    await page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン 1'));
+    await testApi('event', { type: 'drop', paths: [book('a4.pdf')], position: { x: 1, y: 1 } });
+    await waitForCounter(page, '1 / 6');
+    await waitForPdfPages(page, { fit: 'contain' }, 'opened, fitted whole');
+
+    await chooseFit('original');
+    await waitForPdfPages(page, { fit: 'original' }, '原寸表示');
+    await shot('original');
+    await page.keyboard.press('ArrowRight');
+    await waitForCounter(page, '2 / 6');
+    await waitForPdfPages(page, { fit: 'original' }, 'the next page in 原寸表示');
+
+    await chooseFit('width');
+    await waitForPdfPages(page, { fit: 'width' }, '幅に合わせる');
+    await shot('width');
+    await page.setViewportSize({ width: 1150, height: 934 });
+    await waitForPdfPages(page, { fit: 'width' }, '幅に合わせる in a larger window');
+    await shot('width-larger');
+    if (ratio === 2) {
+      await s.close();
+      continue;
+    }
+
+    // Four presses of + zoom to 244 %; the wheel with Ctrl zooms out by 1.15.
+    await page.setViewportSize({ width: 700, height: 534 });
+    await chooseFit('contain');
+    await waitForPdfPages(page, { fit: 'contain' }, 'fitted whole in a smaller window');
+    for (let k = 0; k < 4; k += 1) await page.keyboard.press('+');
+    await waitForPdfPages(page, { fit: 'contain', zoom: 1.25 ** 4 }, 'zoomed to 244 %');
+    await shot('zoom-244');
+    await page.mouse.move(350, 300);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, 100);
+    await page.keyboard.up('Control');
+    await waitForPdfPages(page, { fit: 'contain', zoom: 1.25 ** 4 / 1.15 }, 'zoomed out by the wheel');
+
+    // A spread of pages 2 and 3, then the same pages in 原寸表示 at the size
+    // page 2 had on its own.
+    await page.setViewportSize(VIEWPORT);
+    await page.keyboard.press('d');
+    await waitForCounter(page, '2-3 / 6');
+    await waitForPdfPages(page, { fit: 'contain', spread: true }, 'a spread');
+    await shot('spread');
+    await chooseFit('original');
+    await waitForPdfPages(page, { fit: 'original', spread: true }, 'a spread in 原寸表示');
+    await page.keyboard.press('d');
+    await waitForCounter(page, '2 / 6');
+    await waitForPdfPages(page, { fit: 'original' }, 'page 2 alone in 原寸表示 again');
+
+    // A jump to a page no prefetch drew.
+    await chooseFit('contain');
+    await page.keyboard.press('End');
+    await waitForCounter(page, '6 / 6');
+    await waitForPdfPages(page, { fit: 'contain' }, 'the last page after a jump');
+    await s.close();
+  }
 }
 
 // Spreads, the resume dialog and its buttons, all on one host's history.
@@ -504,6 +645,7 @@ runE2e('frontend', { binary, viewport: VIEWPORT }, async ({ session }) => {
   await startScreenAndOpening(session);
   await spreadsAndResume(session);
   await overlappingPdfOpens(session);
+  await pdfPagesAtTheirSize(session);
   await launchPath(session);
   await startScreenOnlyWithoutBook(session);
   await folderQuestionAndStalePrefetch(session);

@@ -92,11 +92,12 @@ export async function requestsReported(page) {
   await probe;
 }
 
-export function launchBrowser(userDataDir, viewport = undefined) {
+export function launchBrowser(userDataDir, viewport = undefined, deviceScaleFactor = undefined) {
   return chromium.launchPersistentContext(userDataDir, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     viewport,
+    deviceScaleFactor,
     args: [
       '--headless',
       '--no-sandbox',
@@ -110,8 +111,9 @@ export function launchBrowser(userDataDir, viewport = undefined) {
 }
 
 // Runs `body({ work, session })` in a fresh temporary folder, removed
-// afterwards. `session(name, { records, hostArgs })` starts a host on its
-// records folder (by default its own) and a browser page on it; `ipc` lists
+// afterwards. `session(name, { records, hostArgs, deviceScaleFactor })`
+// starts a host on its records folder (by default its own) and a browser
+// page on it (at that device pixel ratio when one is given); `ipc` lists
 // the commands the page sent, with their arguments, `invoke` sends a command
 // itself, and `close` fails on any
 // page error. Every host and browser started is ended also when a check
@@ -119,10 +121,10 @@ export function launchBrowser(userDataDir, viewport = undefined) {
 export async function runE2e(title, { binary, viewport }, body) {
   const work = mkdtempSync(join(tmpdir(), `korvelanth-${title}-`));
   const started = [];
-  async function session(name, { records = `records-${name}`, hostArgs = [] } = {}) {
+  async function session(name, { records = `records-${name}`, hostArgs = [], deviceScaleFactor } = {}) {
     const { host, url } = await startHost(binary, testEnv(work, records), hostArgs);
     started.push(host);
-    const browser = await launchBrowser(join(work, `browser-${name}`), viewport);
+    const browser = await launchBrowser(join(work, `browser-${name}`), viewport, deviceScaleFactor);
     started.push(browser);
     const page = browser.pages()[0] ?? (await browser.newPage());
     page.setDefaultTimeout(WAIT_MS);

@@ -16,7 +16,6 @@ import { createResumeDialog } from './components/resume_dialog.js';
 import { createShelfStrip } from './components/shelf_strip.js';
 import { createTextReader } from './components/text_reader.js';
 import { createThumbGrid } from './components/thumb_grid.js';
-import { shownFraction } from './geometry/fit.js';
 import { createActions } from './services/actions.js';
 import { createNavigation } from './services/navigation.js';
 import { createOpener } from './services/opener.js';
@@ -122,24 +121,20 @@ export function start() {
   const bus = createEventBus();
   const { actions, bind } = createActions();
 
-  // PDF pages are drawn at the size a single page is shown at zoom 1.
-  const pdf = createPdfDocument({
-    shownFraction: ({ w, h }) =>
-      shownFraction(
-        w,
-        h,
-        { width: elements.viewer.clientWidth, height: elements.viewer.clientHeight },
-        state,
-        window.devicePixelRatio,
-      ),
-  });
+  const pdf = createPdfDocument();
   const source = createPageSource({ state, pdf });
   const primer = createPagePrimer({ state, elements, bus });
   const cache = createPageCache({
     state,
     source,
+    // PDF pages are drawn at the size the viewer shows them at.
+    view: () => ({
+      width: elements.viewer.clientWidth,
+      height: elements.viewer.clientHeight,
+      pixelRatio: window.devicePixelRatio,
+    }),
     urls: URL,
-    decode: (url) => decodeImage(url).then(primer.prime),
+    decode: (url, dims) => decodeImage(url).then((image) => primer.prime(image, dims)),
     bus,
     timers: { setTimeout: (f, ms) => setTimeout(f, ms), clearTimeout: (t) => clearTimeout(t) },
   });

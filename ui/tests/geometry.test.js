@@ -8,6 +8,7 @@ import {
   fitSpread,
   panAfterZoom,
   panLimits,
+  drawingServes,
   shownFraction,
 } from '../src/geometry/fit.js';
 
@@ -144,20 +145,40 @@ describe('zoom and pan', () => {
 });
 
 describe('shownFraction', () => {
-  // A 1200 × 1600 page in the 1000 × 800 viewer.
+  // A 1200 × 1600 page in the 1000 × 800 viewer, alone or beside a page of
+  // its own shape or a narrower one.
+  const page = { w: 1200, h: 1600 };
+  const narrow = { w: 600, h: 1600 };
   it.each([
-    ['contain shows half of it', plain, 1, 0.5],
-    ['a higher pixel ratio asks for more', plain, 1.5, 0.75],
-    ['never more than all of it', { ...plain, fitMode: 'width' }, 2, 1],
-    ['a pixel ratio below 1 asks for no less', plain, 0.5, 0.5],
-    ['rotated, contain fits its height to the width', { ...plain, rotation: 90 }, 1, 0.625],
-    ['original needs all of it', { ...plain, fitMode: 'original' }, 1, 1],
-    ['zoom does not count', { ...plain, zoom: 4 }, 1, 0.5],
-  ])('%s', (_, settings, ratio, fraction) => {
-    expect(shownFraction(1200, 1600, viewer, settings, ratio)).toBeCloseTo(fraction, 3);
+    ['contain shows half of it', plain, null, 1, 0.5],
+    ['a higher pixel ratio asks for more', plain, null, 1.5, 0.75],
+    ['never more than all of it', { ...plain, fitMode: 'width' }, null, 2, 1],
+    ['a pixel ratio below 1 asks for no less', plain, null, 0.5, 0.5],
+    ['rotated, contain fits its height to the width', { ...plain, rotation: 90 }, null, 1, 0.625],
+    ['original needs all of it', { ...plain, fitMode: 'original' }, null, 1, 1],
+    ['zoom counts', { ...plain, zoom: 1.5 }, null, 1, 0.75],
+    ['beside a page of its shape, half the width each', plain, page, 1, 500 / 1200],
+    ['beside a narrower page, the width fit gives it the larger share', { ...plain, fitMode: 'width' }, narrow, 1, 666.7 / 1200],
+    ['in a spread, the width fit shares the width', { ...plain, fitMode: 'width' }, page, 1, 500 / 1200],
+    ['in a spread, original keeps its own size', { ...plain, fitMode: 'original' }, narrow, 1, 1],
+  ])('%s', (_, settings, partner, ratio, fraction) => {
+    expect(shownFraction(page, partner, viewer, settings, ratio)).toBeCloseTo(fraction, 2);
   });
 
   it('asks for all of it while the viewer has no size', () => {
-    expect(shownFraction(1200, 1600, { width: 0, height: 0 }, plain, 1)).toBe(1);
+    expect(shownFraction(page, null, { width: 0, height: 0 }, plain, 1)).toBe(1);
+  });
+});
+
+describe('drawingServes', () => {
+  it.each([
+    [0.5, 0.5, true],
+    [0.48, 0.5, true],
+    [0.47, 0.5, false],
+    [0.55, 0.5, true],
+    [0.56, 0.5, false],
+    [1, 1, true],
+  ])('a drawing at %f for a view that needs %f: %s', (drawn, needed, serves) => {
+    expect(drawingServes(drawn, needed)).toBe(serves);
   });
 });

@@ -5,29 +5,47 @@ import { createEventBus } from '../src/state/events.js';
 // A page source whose requests the test settles by hand, and a URL store that
 // remembers which URLs are alive.
 // With `holdDecodes`, each decode waits in `decodes` until the test settles it.
+// With `drawsToSize` pages are drawn for the view, as a PDF's are: each
+// request notes the part of its dimensions (those `dimsOf(index)` gives) it
+// is drawn at, and its blob is that part of `pageSize`.
 function harness({
   pageCount = 10,
   budget = 1000,
   spreadMode = false,
   pageSize = 100,
   holdDecodes = false,
+  drawsToSize = false,
+  dimsOf = () => ({ w: 10, h: 20, animated: false }),
 } = {}) {
-  const state = { pageCount, pageIndex: 0, openGeneration: 1, spreadMode, cacheBudget: budget };
+  const state = {
+    pageCount,
+    pageIndex: 0,
+    openGeneration: 1,
+    spreadMode,
+    cacheBudget: budget,
+    rotation: 0,
+    fitMode: 'contain',
+    zoom: 1,
+  };
+  const view = { width: 400, height: 1000, pixelRatio: 1 };
   const requests = [];
   const dimsRequests = [];
   const live = new Set();
   let nextUrl = 0;
   let timer = null;
   const source = {
-    pageBlob(index, drawn) {
+    pageBlob(index, drawn, fractionOf) {
+      const fraction = drawsToSize ? fractionOf(dimsOf(index)) : null;
+      const size = Math.round(pageSize * (fraction ?? 1));
       return new Promise((resolve, reject) => {
-        requests.push({ index, drawn, resolve: () => resolve({ size: pageSize, index }), reject });
+        requests.push({ index, drawn, fraction, resolve: () => resolve({ size, index }), reject });
       });
     },
     pageDims(index) {
       dimsRequests.push(index);
-      return Promise.resolve({ w: 10, h: 20, animated: false });
+      return Promise.resolve(dimsOf(index));
     },
+    drawsToSize: () => drawsToSize,
   };
   const urls = {
     createObjectURL: (blob) => {
@@ -45,6 +63,7 @@ function harness({
   const cache = createPageCache({
     state,
     source,
+    view: () => view,
     urls,
     decode: async (url) => {
       decoded.push(url);
@@ -71,7 +90,7 @@ function harness({
     timer = null;
     f();
   };
-  return { state, cache, bus, requests, dimsRequests, live, settle, fire, decoded, decodes, usage };
+  return { state, view, cache, bus, requests, dimsRequests, live, settle, fire, decoded, decodes, usage };
 }
 
 // Settles the prefetch's requests one at a time, as they come, and tells the
@@ -326,5 +345,111 @@ describe('pageDrawn', () => {
     ]);
     await h.settle();
     await Promise.all([first, next]);
+  });
+});
+
+// Pages drawn for the view: 1000 × 2000 in the 400 × 1000 viewer, fitted
+// whole, take 400 px across alone and 200 px beside a page of their shape.
+describe('pages drawn for the view', () => {
+  const tall = { w: 1000, h: 2000, animated: false };
+  const wide = { w: 2000, h: 1000, animated: false };
+  const pdfHarness = (options = {}) => harness({ drawsToSize: true, dimsOf: () => tall, ...options });
+
+  it('draws a page at the part of its dimensions shown, laid out at its own dimensions', async () => {
+    const h = pdfHarness();
+    await load(h, [0]);
+    expect(h.requests).toEqual([]);
+    expect(h.cache.cacheBytes()).toBe(40);
+    expect(h.cache.shownDims(0)).toEqual(tall);
+    expect(harness().cache.shownDims(0)).toBe(null);
+  });
+
+  it.each([
+    ['a zoom', (h) => (h.state.zoom = 2), 0.8],
+    ['a fit', (h) => (h.state.fitMode = 'original'), 1],
+    ['a rotation', (h) => (h.state.rotation = 90), 0.2],
+    ['a wider viewer', (h) => (h.view.width = 600), 0.5],
+    ['a higher pixel ratio', (h) => (h.view.pixelRatio = 2), 0.8],
+  ])('draws the page again after %s, the new drawing replacing the old', async (_, change, fraction) => {
+    const h = pdfHarness();
+    await load(h, [0]);
+    const old = await h.cache.getPageUrl(0);
+    change(h);
+    const asked = h.cache.getPageUrl(0);
+    expect(h.requests.map((r) => [r.index, r.fraction])).toEqual([[0, fraction]]);
+    // Until the new drawing is there the old one stays.
+    expect(h.cache.servingUrl(0)).toBe(null);
+    expect(h.live.has(old)).toBe(true);
+    await h.settle();
+    const url = await asked;
+    expect(url).not.toBe(old);
+    expect(h.live.has(old)).toBe(false);
+    expect(h.cache.servingUrl(0)).toBe(url);
+    expect(h.cache.cachedPages()).toEqual([0]);
+    expect(h.cache.cacheBytes()).toBe(100 * fraction);
+    expect(h.usage.at(-1).bytes).toBe(100 * fraction);
+  });
+
+  it('keeps a drawing through a change it still serves', async () => {
+    const h = pdfHarness();
+    await load(h, [0]);
+    const url = await h.cache.getPageUrl(0);
+    h.view.width = 410;
+    expect(await h.cache.getPageUrl(0)).toBe(url);
+    h.view.width = 380;
+    expect(await h.cache.getPageUrl(0)).toBe(url);
+    expect(h.requests).toEqual([]);
+  });
+
+  it('keeps the later drawing of a page whichever finishes first', async () => {
+    const h = pdfHarness();
+    const first = h.cache.getPageUrl(0);
+    // A caller for the view as it is joins the drawing under way.
+    h.cache.getPageUrl(0);
+    h.state.zoom = 2;
+    const second = h.cache.getPageUrl(0);
+    expect(h.requests.map((r) => r.fraction)).toEqual([0.4, 0.8]);
+    h.requests.pop().resolve();
+    expect(await second).toBe(h.cache.servingUrl(0));
+    h.requests.pop().resolve();
+    const late = await first;
+    expect(late).toBe(await second);
+    expect(h.live.size).toBe(1);
+    expect(h.cache.cacheBytes()).toBe(80);
+  });
+
+  it.each([
+    ['beside its partner', 1, 2, tall, 0.2],
+    ['the first page alone', 1, 0, tall, 0.4],
+    ['beside a partner of unknown dimensions, as beside one of its shape', 3, 3, tall, 0.2],
+    ['alone beside a landscape partner', 1, 1, wide, 0.4],
+  ])('in a spread draws a page %s', async (_, pageIndex, index, partner, fraction) => {
+    const h = pdfHarness({ spreadMode: true, dimsOf: (i) => (i === 2 && partner === wide ? wide : tall) });
+    h.state.pageIndex = pageIndex;
+    if (index !== 3) await h.cache.getPageDims(pageIndex + 1);
+    h.cache.getPageUrl(index);
+    expect(h.requests.map((r) => r.fraction)).toEqual([fraction]);
+    await h.settle();
+  });
+
+  it('has the prefetch draw again neighbours that no longer serve, and only those', async () => {
+    const h = pdfHarness({ pageCount: 5 });
+    h.state.pageIndex = 1;
+    await load(h, [1]);
+    h.cache.prefetchAround();
+    h.fire();
+    expect(await drainPrefetch(h)).toEqual([2, 3, 4, 0]);
+    const before = h.cache.decodedImage(2);
+    h.state.zoom = 2;
+    await load(h, [1]);
+    h.cache.prefetchAround();
+    h.fire();
+    expect(await drainPrefetch(h)).toEqual([2, 3, 4, 0]);
+    expect(h.cache.decodedImage(2)).not.toBe(before);
+    expect(h.cache.decodedImage(2).url).toBe(h.cache.servingUrl(2));
+    expect(h.cache.cacheBytes()).toBe(5 * 80);
+    h.cache.prefetchAround();
+    h.fire();
+    expect(await drainPrefetch(h)).toEqual([]);
   });
 });

@@ -265,18 +265,21 @@ describe('the PDF document', () => {
     ['a quarter of it', 0.25, [150, 300]],
     ['all of it', 1, [600, 1200]],
     ['never more than its dimensions', 3, [600, 1200]],
-  ])('draws a page at the part of its dimensions shown: %s', async (_, fraction, size) => {
+  ])('draws a page at the part of its dimensions asked for: %s', async (_, fraction, size) => {
     const asked = [];
-    const pdf = createPdfDocument({
-      shownFraction: (dims) => {
-        asked.push(dims);
-        return fraction;
-      },
-    });
+    const fractionOf = (dims) => {
+      asked.push(dims);
+      return fraction;
+    };
+    const pdf = createPdfDocument();
     next.sizes = [[300, 600]];
     await pdf.load(() => [1]);
-    expect(await pdf.pageBlob(0)).toMatchObject({ width: size[0], height: size[1], quality: 0.92 });
-    expect(asked).toEqual([{ w: 600, h: 1200 }]);
+    expect(await pdf.pageBlob(0, undefined, fractionOf)).toMatchObject({
+      width: size[0],
+      height: size[1],
+      quality: 0.92,
+    });
+    expect(asked).toEqual([{ w: 600, h: 1200, animated: false }]);
     expect(await pdf.pageDims(0)).toEqual({ w: 600, h: 1200, animated: false });
   });
 

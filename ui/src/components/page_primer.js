@@ -24,13 +24,15 @@ export function createPagePrimer({ state, elements, bus }) {
     primer.replaceChildren();
   }
 
-  // Resolves to `image` once it has been drawn. Spread pages are shown from
-  // their sources at once, so they are not drawn ahead.
-  function prime(image) {
+  // Resolves to `image` once it has been drawn at the size a page of
+  // dimensions `dims` {w, h} is shown at (null: its own size). Spread pages
+  // are shown from their sources at once, so they are not drawn ahead.
+  function prime(image, dims = null) {
     if (state.spreadMode || state.bookKind === 'text') return Promise.resolve(image);
     const box = { width: viewer.clientWidth, height: viewer.clientHeight };
     const settings = { rotation: state.rotation, fitMode: state.fitMode, zoom: state.zoom };
-    const fit = fitSingle(image.naturalWidth, image.naturalHeight, box, settings);
+    const { w, h } = dims ?? { w: image.naturalWidth, h: image.naturalHeight };
+    const fit = fitSingle(w, h, box, settings);
     // Unturned: a turned page is scaled by the same factors.
     image.style.cssText = `width: ${fit.width}px; height: ${fit.height}px`;
     primer.replaceChildren(image);

@@ -9,11 +9,14 @@
 // are fetched and loaded one at a time, the newest asked for next, so that
 // the page a held key stops on waits behind one load at most. A single PDF
 // page that is not ready goes up as the canvas it is drawn on, which its
-// image replaces once decoded.
+// image replaces once decoded. A PDF page is laid out from its own
+// dimensions, never from its drawing's size, and once the fit, rotation,
+// zoom, window size or pixel ratio has changed, the pages on screen whose
+// drawings no longer serve are drawn again, before their neighbours.
 //
 // Hears: bookOpened, pageChanged (image and PDF books: shows the page; a text
 // book hides it), pageDrawn, noBookAtStart (shows the hint), the window's
-// resize and the mouse for the pan drag.
+// resize, changes of the device pixel ratio and the mouse for the pan drag.
 // Dispatches: pageShown, viewChanged, displayModeChanged, panDragStarted,
 // panDragEnded. Actions: openFileDialog (the hint's button). Does the actions
 // toggleSpread, toggleBind, setFitMode, rotate, zoomAt, zoomBy, resetZoom and
@@ -25,6 +28,7 @@ import {
   dragMovedBeyondSlop,
   fitSingle,
   fitSpread,
+  pairable,
   panAfterZoom,
   panLimits,
 } from '../geometry/fit.js';
@@ -64,6 +68,9 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   // Shows are numbered as they begin; the number of the last one displayed.
   let showsBegun = 0;
   let displayedShow = 0;
+  // The pages on screen: their indices in screen order, their book and
+  // whether they stand in the spread.
+  let shown = { indices: [], generation: 0, inSpread: false };
   let lastShowBegan = -Infinity;
   let natural = { w: 0, h: 0 };
   let spreadDims = null;
@@ -73,6 +80,8 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   let dragFrame = false;
   // Pages that are not decoded ahead are fetched and loaded one at a time.
   const loadSlot = createNewestOnly(showPage);
+  // So are the pages on screen drawn again for a changed view.
+  const redraws = createNewestOnly(redrawShown);
   // The show whose page is being fetched.
   let awaited = null;
   // Settles once another book is opened, so that a page of a book no longer
@@ -155,10 +164,15 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     else layoutSpread();
   }
 
-  // Once now and once more after the browser has applied the new sizes.
+  // Once now and once more after the browser has applied the new sizes,
+  // when the pages on screen are also drawn again where the view has
+  // outgrown their drawings.
   function layoutView() {
     layoutOnce();
-    requestAnimationFrame(layoutOnce);
+    requestAnimationFrame(() => {
+      layoutOnce();
+      redraws.request(shown);
+    });
   }
 
   function afterShown() {
@@ -203,10 +217,11 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
 
   function putUp({ index, generation, show }, element, width, height) {
     displayedShow = show;
+    shown = { indices: [index], generation, inSpread: false };
     displayImage(element);
     markStep('page-shown');
     page.classList.add('loaded');
-    natural = { w: width, h: height };
+    natural = cache.shownDims(index) ?? { w: width, h: height };
     if (isCurrent(index, generation)) {
       state.pagesShown = 1;
       afterShown();
@@ -246,6 +261,8 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
         if (page === drawing && image.naturalWidth) {
           displayImage(image);
           page.classList.add('loaded');
+          // The view may have changed while the page was being drawn.
+          redraws.request(shown);
         }
         return;
       }
@@ -260,6 +277,40 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
     } finally {
       if (awaited === job) awaited = null;
     }
+  }
+
+  // Draws again each page of `view` still on screen whose drawing no longer
+  // serves the view (a page shown from its own image always serves), and
+  // puts the new drawing up once it is decoded; then the prefetch draws the
+  // neighbours for the view too. A page on screen as its canvas waits for
+  // its show to put its image up.
+  async function redrawShown(view) {
+    // A show that has begun hides the spread or the single page at once.
+    const stillShown = () =>
+      shown === view &&
+      state.openGeneration === view.generation &&
+      spread.classList.contains('hidden') !== view.inSpread;
+    let redrawn = false;
+    for (const [k, index] of view.indices.entries()) {
+      if (!stillShown() || !cache.shownDims(index)) return;
+      const element = view.inSpread ? [pageLeft, pageRight][k] : page;
+      if (element.tagName !== 'IMG' || cache.servingUrl(index) === element.src) continue;
+      cache.cancelPrefetch();
+      redrawn = true;
+      const url = await cache.getPageUrl(index);
+      if (!stillShown()) return;
+      const image = new Image();
+      image.src = url;
+      await decodedImage(image);
+      if (!stillShown() || !image.naturalWidth) return;
+      if (element === page) {
+        displayImage(image);
+        page.classList.add('loaded');
+      } else {
+        element.src = url;
+      }
+    }
+    if (redrawn) cache.prefetchAround();
   }
 
   // A page decoded ahead goes up at once; any other waits for the load slot,
@@ -313,7 +364,7 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
       return showSinglePage();
     }
     if (!isCurrent(index, generation)) return undefined;
-    if (dims.some((d) => d.w > d.h || d.animated)) return showSinglePage();
+    if (!dims.every(pairable)) return showSinglePage();
     state.panX = 0;
     state.panY = 0;
     const rtl = state.bindMode === 'rtl';
@@ -323,6 +374,7 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
       const [leftUrl, rightUrl] = await Promise.all(order.map((i) => cache.getPageUrl(i)));
       if (!isCurrent(index, generation) || show < displayedShow) return undefined;
       displayedShow = show;
+      shown = { indices: order, generation, inSpread: true };
       spreadDims = screenDims;
       pageLeft.src = leftUrl;
       pageRight.src = rightUrl;
@@ -502,9 +554,22 @@ export function createPageView({ state, elements, cache, storage, bus, actions }
   bus.on('pageChanged', () => showCurrentView());
   bus.on('pageDrawn', onPageDrawn);
   elements.openBtn.addEventListener('click', () => actions.openFileDialog());
-  window.addEventListener('resize', () => {
+  const relayout = () => {
     if (state.bookKind !== 'text') layoutView();
-  });
+  };
+  window.addEventListener('resize', relayout);
+  // The pixel ratio changes without a resize when the window moves to a
+  // screen of another density; each ratio is watched until it changes.
+  const watchPixelRatio = () =>
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener(
+      'change',
+      () => {
+        relayout();
+        watchPixelRatio();
+      },
+      { once: true },
+    );
+  watchPixelRatio();
   window.addEventListener('mousedown', (event) => {
     if (event.button === 0 && !state.gridOpen && !isUiTarget(event)) startPanDrag(event);
   });

@@ -49,15 +49,6 @@ export function fitSingle(w, h, viewer, { rotation, fitMode, zoom }) {
     : { width, height, displayWidth: width, displayHeight: height };
 }
 
-// The part of its natural size w × h that a page needs, in device pixels, to
-// look sharp shown on its own at zoom 1 in `viewer`: at most all of it, and
-// all of it while the viewer has no size yet.
-export function shownFraction(w, h, viewer, { rotation, fitMode }, pixelRatio) {
-  if (!viewer.width || !viewer.height) return 1;
-  const fit = fitSingle(w, h, viewer, { rotation, fitMode, zoom: 1 });
-  return Math.min(1, (fit.width / w) * Math.max(1, pixelRatio));
-}
-
 // The two pages of a spread, each as {boxWidth, boxHeight} (its on-screen box)
 // and {width, height} (the image element, unrotated), plus the pair's extents.
 // The widths are rounded as a pair so that no seam opens between the pages.
@@ -100,6 +91,32 @@ export function fitSpread(left, right, viewer, { rotation, fitMode, zoom }) {
     displayWidth: l.boxWidth + r.boxWidth,
     displayHeight: Math.max(l.boxHeight, r.boxHeight),
   };
+}
+
+// Whether a page of dimensions {w, h, animated} may stand in a spread: a
+// landscape or animated page is shown alone.
+export function pairable(dims) {
+  return dims.w <= dims.h && !dims.animated;
+}
+
+// The part of a page's dimensions {w, h} that it takes on screen in device
+// pixels as `settings` (zoom included) fit it into `viewer`: alone, or in a
+// spread beside a page of dimensions `partner`. At most all of it, and all
+// of it while the viewer has no size yet; a pixel ratio below 1 asks for no
+// less than a pixel per CSS pixel.
+export function shownFraction(page, partner, viewer, settings, pixelRatio) {
+  if (!viewer.width || !viewer.height) return 1;
+  const width = partner
+    ? fitSpread(page, partner, viewer, settings).left.width
+    : fitSingle(page.w, page.h, viewer, settings).width;
+  return Math.min(1, (width / page.w) * Math.max(1, pixelRatio));
+}
+
+// A drawing made at the fraction `drawn` of a page's dimensions serves a view
+// that needs `needed` of them while it is neither visibly softer than the
+// screen nor much larger: within 5 % below and 10 % above.
+export function drawingServes(drawn, needed) {
+  return drawn >= needed * 0.95 && drawn <= needed * 1.1;
 }
 
 export function clampZoom(value) {

@@ -13,11 +13,15 @@ export function createPageSource({ state, pdf }) {
   return {
     // Without a media type: the web view recognises the format from the
     // bytes. A Blob made of a Blob refers to its bytes; nothing is copied.
-    // A PDF page is handed to `drawn` as its canvas once drawn.
-    async pageBlob(index, drawn = undefined) {
-      if (isPdf()) return pdf.pageBlob(index, drawn);
+    // A PDF page is drawn at the part of its dimensions that
+    // `fractionOf(dims)` gives and handed to `drawn` as its canvas once drawn.
+    async pageBlob(index, drawn = undefined, fractionOf = undefined) {
+      if (isPdf()) return pdf.pageBlob(index, drawn, fractionOf);
       return new Blob([await api.getPage(index)]);
     },
+    // Whether pages are drawn for the view (a PDF's) rather than shown from
+    // their own images.
+    drawsToSize: isPdf,
     async pageDims(index) {
       if (isPdf()) return pdf.pageDims(index);
       const [w, h, animated] = await api.getPageDims(index);

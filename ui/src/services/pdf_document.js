@@ -2,10 +2,10 @@
 // run, and the loaded document with its worker. Each document has a module
 // worker of its own, started before pdf.js's main module; the next PDF's
 // document and worker replace both, and a document stays loaded while books
-// of other kinds are read. Pages are drawn at the size they are shown on
-// screen (never above twice their size), page dimensions stay those of twice
-// their size, and thumbnails fit the box the caller names, by default the
-// same 360 × 360 box as the core's.
+// of other kinds are read. A page's dimensions are those of twice its size
+// in points; it is drawn at the part of them its caller asks for (never
+// above all of them), and thumbnails fit the box the caller names, by
+// default the same 360 × 360 box as the core's.
 import { CoreError } from '../bridge/errors.js';
 import { markStep } from './page_timing.js';
 
@@ -72,10 +72,19 @@ function startWorker() {
 const scaleIntoBox = (box) => (viewport) =>
   Math.min(box.width / viewport.width, box.height / viewport.height);
 
-// `shownFraction(dims)` gives the part of a page's dimensions {w, h} (those
-// pageDims reports) that it takes on screen, in device pixels; absent, pages
-// are drawn at those dimensions.
-export function createPdfDocument({ shownFraction = () => 1 } = {}) {
+// A page's dimensions, from its viewport at scale 1.
+const dimsAt = (viewport) => ({
+  w: Math.max(1, Math.round(viewport.width * PAGE_SCALE)),
+  h: Math.max(1, Math.round(viewport.height * PAGE_SCALE)),
+  animated: false,
+});
+
+// The scale that draws a page at the part of its dimensions that
+// `fractionOf(dims)` gives.
+const partOfDims = (fractionOf) => (viewport) =>
+  PAGE_SCALE * Math.min(1, fractionOf(dimsAt(viewport)));
+
+export function createPdfDocument() {
   let task = null;
   let pdfDocument = null;
   // The worker of the loaded document, {pdfWorker, port}.
@@ -173,26 +182,23 @@ export function createPdfDocument({ shownFraction = () => 1 } = {}) {
     return blob;
   }
 
-  const pageScale = (viewport) =>
-    PAGE_SCALE *
-    Math.min(1, shownFraction({ w: viewport.width * PAGE_SCALE, h: viewport.height * PAGE_SCALE }));
-
   return {
     load,
     // Fetches page `index` of the loaded document ahead of its drawing.
     readyPage,
-    // Page `index` drawn at the size it is shown, as JPEG; `drawn` gets
-    // the canvas as soon as the page is drawn on it.
-    pageBlob: (index, drawn = undefined) => render(index, pageScale, PAGE_JPEG_QUALITY, drawn),
+    // Page `index` drawn at the part of its dimensions that
+    // `fractionOf(dims)` gives (by default all of them), as JPEG; `drawn`
+    // gets the canvas as soon as the page is drawn on it.
+    pageBlob: (index, drawn = undefined, fractionOf = () => 1) =>
+      render(index, partOfDims(fractionOf), PAGE_JPEG_QUALITY, drawn),
     // Page `index` fitted into `box` {width, height}, as JPEG.
     thumbnailBlob: (index, box = THUMBNAIL_BOX) =>
       render(index, scaleIntoBox(box), THUMBNAIL_JPEG_QUALITY),
     // The page's size at twice its size at scale 1 (but for a floor of 1 pixel).
     async pageDims(index) {
       requireDocument();
-      const page = await pdfDocument.getPage(index + 1);
-      const viewport = page.getViewport({ scale: PAGE_SCALE });
-      return { w: Math.round(viewport.width), h: Math.round(viewport.height), animated: false };
+      const page = readyPages.get(index) ?? (await pdfDocument.getPage(index + 1));
+      return dimsAt(page.getViewport({ scale: 1 }));
     },
   };
 }

@@ -24,3 +24,15 @@ export function viewStep(state, direction) {
   if (target < 0) return { previousVolume: true };
   return target === pageIndex ? null : { page: target };
 }
+
+// The page that page `index` stands beside in the spreads the reader steps
+// through from the view at `pageIndex` (pairs from `pageIndex` on, two by
+// two, both ways), or null: outside spread mode, for the first page of the
+// book and for a last page without a partner. Whether both pages are of a
+// shape to pair is for the caller to judge.
+export function spreadPartner(index, { pageIndex, pageCount, spreadMode }) {
+  if (!spreadMode) return null;
+  const first = pageIndex + 2 * Math.floor((index - pageIndex) / 2);
+  if (first <= 0 || first + 1 >= pageCount) return null;
+  return index === first ? first + 1 : first;
+}
