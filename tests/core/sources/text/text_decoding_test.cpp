@@ -185,3 +185,41 @@ TEST(DecodeTextBytes, UndecidedInputStillDecodes) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+std::string repeated(const std::string& unit, std::size_t size) {
+  std::string out;
+  while (out.size() < size) out += unit;
+  return out;
+}
+
+// The detector reads only a text's head, so a text's length no longer sets
+// the detector's time (tens of seconds for a few hundred megabytes): what
+// follows the head cannot change the guess. The head is cut where no
+// character is split, or a UTF-8 text would lose its last character's bytes
+// and the guess with them.
+TEST(DetectTextEncoding, DecidesFromTheHeadAlone) {
+  const std::size_t head = std::size_t{1} << 20;
+  const std::string sjis_lines = repeated(encode("SHIFT_JIS", kJapanese + "\n"), head);
+  const std::string tail(4 * head, '\xFF');  // never part of Shift_JIS
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string_view detected;
+  };
+  const Case cases[] = {
+      {"Shift_JIS, then bytes that are not", sjis_lines + tail, "Shift_JIS"},
+      {"UTF-8 without a line break", repeated("あ", head), "UTF-8"},
+      {"EUC-JP lines", repeated(encode("EUC-JP", kJapanese + "\n"), head), "EUC-JP"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detect_text_encoding(c.bytes), c.detected) << c.label;
+  }
+  const std::string decoded = decode_text_bytes(sjis_lines + "\xFF");
+  EXPECT_EQ(decoded, repeated(kJapanese + "\n", decoded.size() - kFffd.size()) + kFffd);
+}
+
+}  // namespace
+}  // namespace kv
