@@ -195,22 +195,22 @@ std::string repeated(const std::string& unit, std::size_t size) {
   return out;
 }
 
-// The detector reads only a text's head, so a text's length no longer sets
-// the detector's time (tens of seconds for a few hundred megabytes): what
-// follows the head cannot change the guess. The head is cut where no
-// character is split, or a UTF-8 text would lose its last character's bytes
-// and the guess with them.
+// The detector reads only a text's head, so that a text's length does not
+// set the detector's time. The head is cut where no character is split, or a
+// UTF-8 text would lose its last character's bytes and the guess with them;
+// what follows the head is decoded all the same.
 TEST(DetectTextEncoding, DecidesFromTheHeadAlone) {
   const std::size_t head = std::size_t{1} << 20;
   const std::string sjis_lines = repeated(encode("SHIFT_JIS", kJapanese + "\n"), head);
-  const std::string tail(4 * head, '\xFF');  // never part of Shift_JIS
+  const std::string utf8_lines = repeated(kJapanese + "\n", head);
+  const std::string tail = repeated(encode("SHIFT_JIS", kJapanese + "\n"), 4 * head);
   struct Case {
     const char* label;
     std::string bytes;
     std::string_view detected;
   };
   const Case cases[] = {
-      {"Shift_JIS, then bytes that are not", sjis_lines + tail, "Shift_JIS"},
+      {"UTF-8, then Shift_JIS", utf8_lines + tail, "UTF-8"},
       {"UTF-8 without a line break", repeated("あ", head), "UTF-8"},
       {"EUC-JP lines", repeated(encode("EUC-JP", kJapanese + "\n"), head), "EUC-JP"},
   };
