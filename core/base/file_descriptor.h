@@ -1,8 +1,11 @@
-// An owned POSIX file descriptor, and writing a whole buffer to one.
+// An owned POSIX file descriptor, opening a regular file to read, and
+// writing a whole buffer to a descriptor.
 #pragma once
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -39,6 +42,22 @@ class UniqueFd {
  private:
   int fd_;
 };
+
+// What opening anything but a regular file to read gives (a folder gives the
+// system's own "Is a directory" text instead).
+inline constexpr char kNotRegularFileText[] = "通常のファイルではありません";
+
+// A regular file opened to read, with its size when it was opened.
+struct RegularFile {
+  UniqueFd fd;
+  std::uint64_t size = 0;
+};
+
+// Opens `path` (links followed) and checks what was opened: a FIFO, device,
+// socket or folder is refused at once, never waited on, and what the path
+// names afterwards does not matter. The system's error text, or
+// kNotRegularFileText.
+Result<RegularFile> open_regular_file(const std::filesystem::path& path);
 
 // Writes all of `data`, retrying short and interrupted writes; the system's
 // error text on failure.

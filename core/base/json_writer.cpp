@@ -70,8 +70,33 @@ std::string format_f32(float number) { return format_shortest(number, 13); }
 
 std::string format_f64(double number) { return format_shortest(number, 16); }
 
+namespace {
+
+// The bytes append_json_string adds for `byte`.
+std::size_t escaped_length(unsigned char byte) {
+  if (byte == '"' || byte == '\\') return 2;
+  if (byte >= 0x20) return 1;
+  switch (byte) {
+    case '\b':
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+      return 2;
+    default:
+      return 6;
+  }
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // Sized once: a long text of control bytes grows six times over, and
+  // growing step by step would copy it again at every step.
+  std::size_t length = out.size() + 2;
+  for (const char c : text) length += escaped_length(static_cast<unsigned char>(c));
+  out.reserve(length);
   out.push_back('"');
   // Runs that need no escape (Base64 thumbnails are one long run) are
   // appended whole.
@@ -104,10 +129,10 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\r':
         out += "\\r";
         break;
-      default:
-        out += "\\u00";
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 0xF]);
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+        out.append(escape, sizeof escape);
+      }
     }
   }
   out.append(text.substr(run));

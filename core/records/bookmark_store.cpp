@@ -1,6 +1,9 @@
 #include "core/records/bookmark_store.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "core/records/book_anchor.h"
 #include "core/records/record_paths.h"
@@ -8,6 +11,25 @@
 namespace kv {
 
 namespace {
+
+// The largest id plus 1, or 1 when there is none. Past the largest possible
+// id the smallest unused one is taken instead: the list holds far fewer
+// bookmarks than ids, so one is always free, and no id is ever held twice.
+std::uint64_t next_bookmark_id(const std::vector<Bookmark>& bookmarks) {
+  std::uint64_t largest = 0;
+  for (const Bookmark& stored : bookmarks) largest = std::max(largest, stored.id);
+  if (largest < std::numeric_limits<std::uint64_t>::max()) return largest + 1;
+  std::vector<std::uint64_t> taken;
+  taken.reserve(bookmarks.size());
+  for (const Bookmark& stored : bookmarks) taken.push_back(stored.id);
+  std::ranges::sort(taken);
+  std::uint64_t free_id = 1;
+  for (const std::uint64_t id : taken) {
+    if (id > free_id) break;
+    if (id == free_id) ++free_id;
+  }
+  return free_id;
+}
 
 BookmarkView view_of(const Bookmark& bookmark, bool exists) {
   return {bookmark.id,        bookmark.anchor,       bookmark.page,
@@ -43,9 +65,7 @@ std::optional<std::uint64_t> BookmarkStore::find_bookmark(const std::string& anc
 BookmarkView BookmarkStore::add_bookmark(Bookmark bookmark) {
   std::lock_guard lock(mutex_);
   std::vector<Bookmark>& bookmarks = bookmarks_.value();
-  std::uint64_t largest = 0;
-  for (const Bookmark& stored : bookmarks) largest = std::max(largest, stored.id);
-  bookmark.id = largest + 1;
+  bookmark.id = next_bookmark_id(bookmarks);
   bookmarks.push_back(std::move(bookmark));
   bookmarks_.save();
   return view_of(bookmarks.back(), true);

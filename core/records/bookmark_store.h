@@ -25,8 +25,9 @@ class BookmarkStore {
   std::vector<BookmarkView> list_bookmarks(const std::optional<std::string>& anchor);
   // The first bookmark of this anchor and page.
   std::optional<std::uint64_t> find_bookmark(const std::string& anchor, std::uint64_t page);
-  // Appends `bookmark` under the next id (the largest plus 1, or 1), writes
-  // the file and returns the new bookmark, listed as existing.
+  // Appends `bookmark` under the next id (the largest plus 1, or 1; after the
+  // largest possible id, the smallest unused one), writes the file and
+  // returns the new bookmark, listed as existing.
   BookmarkView add_bookmark(Bookmark bookmark);
   // Removes every bookmark with `id`; writes the file also when none matched.
   void remove_bookmark(std::uint64_t id);

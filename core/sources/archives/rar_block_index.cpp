@@ -1,7 +1,5 @@
 #include "core/sources/archives/rar_block_index.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,11 +204,10 @@ class RarBlockWalk {
 };
 
 std::optional<RarBlockIndex> RarBlockIndex::build(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  auto file = open_regular_file(path);
+  if (!file) return std::nullopt;
   try {
-    FileSource source(std::move(fd), static_cast<std::uint64_t>(info.st_size));
+    FileSource source(std::move(file->fd), file->size);
     return RarBlockWalk(source).run();
   } catch (const std::bad_alloc&) {
     return std::nullopt;

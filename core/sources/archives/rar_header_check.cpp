@@ -1,8 +1,6 @@
 #include "core/sources/archives/rar_header_check.h"
 
-#include <fcntl.h>
 #include <libdeflate.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -159,12 +157,14 @@ Status check_blocks(BlockSource& source) {
 }  // namespace
 
 Status check_rar_headers(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat info {};
-  if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  auto file = open_regular_file(path);
+  if (!file) {
+    // The library would wait on a FIFO for good; it reports the rest itself.
+    if (file.error() == kNotRegularFileText) return std::move(file).take_error();
+    return {};
+  }
   try {
-    rar_blocks::FileSource source(std::move(fd), static_cast<std::uint64_t>(info.st_size),
-                                  kHeaderWindow);
+    rar_blocks::FileSource source(std::move(file->fd), file->size, kHeaderWindow);
     return check_blocks(source);
   } catch (const std::bad_alloc&) {
     return {};

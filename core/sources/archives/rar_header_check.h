@@ -14,9 +14,10 @@ namespace kv {
 
 // Fails with "Archive header damaged" when a RAR5 header of the archive at
 // `path` is damaged (cut off, out of bounds, its checksum wrong) or is one
-// the library cannot read safely; a file cut off inside an entry's data, one
-// that cannot be read or holds no Rar mark passes (the library reports those
-// itself).
+// the library cannot read safely, and with kNotRegularFileText for what is not
+// a regular file (a FIFO would hold the library's open for good); a file cut
+// off inside an entry's data, one that cannot be opened or holds no Rar mark
+// passes (the library reports those itself).
 Status check_rar_headers(const std::filesystem::path& path);
 
 // The same check over an archive's bytes, for tests and fuzzing.

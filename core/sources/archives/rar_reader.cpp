@@ -345,10 +345,11 @@ Result<Bytes> RarBlockReader::read_through_feed(std::string_view name) {
     return Err(kEntryNotFound);
   }
   if (!book_.valid()) {
-    book_ = UniqueFd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!book_.valid()) {
-      return Err(os_error_text(errno));
+    auto file = open_regular_file(path_);
+    if (!file.ok()) {
+      return std::move(file).take_error();
     }
+    book_ = std::move(file->fd);
   }
   if (!feed_) {
     auto feed = std::make_unique<Feed>();

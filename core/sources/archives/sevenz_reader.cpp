@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,20 +123,12 @@ la_int64_t counted_skip(archive* handle, void* data, la_int64_t request) {
 class SevenZipWalk {
  public:
   static Result<SevenZipWalk> over_file(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-      return Err(os_error_text(errno));
+    auto file = open_regular_file(path);
+    if (!file.ok()) {
+      return std::move(file).take_error();
     }
-    struct stat info {};
-    if (fstat(fd.get(), &info) != 0) {
-      return Err(os_error_text(errno));
-    }
-    if (S_ISDIR(info.st_mode)) {
-      return Err(os_error_text(EISDIR));
-    }
-    if (Status checked =
-            check_7z_header(FileBytes(fd.get(), static_cast<std::uint64_t>(info.st_size)));
-        !checked.ok()) {
+    UniqueFd fd = std::move(file->fd);
+    if (Status checked = check_7z_header(FileBytes(fd.get(), file->size)); !checked.ok()) {
       return std::move(checked).take_error();
     }
     auto handle = new_reader();
@@ -441,8 +432,9 @@ constexpr std::int64_t kSignatureHeaderBytes = 32;
 
 bool passes_by_seeking(const std::filesystem::path& path) {
   CountedFile file;
-  file.fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.fd.valid()) return false;
+  auto opened = open_regular_file(path);
+  if (!opened.ok()) return false;
+  file.fd = std::move(opened->fd);
   auto walk = SevenZipWalk::over_counted_file(file);
   if (!walk.ok()) return false;
   std::int64_t passed = 0;
@@ -534,9 +526,9 @@ bool sevenz_passes_by_seeking(const std::filesystem::path& path) {
 
 Result<std::unique_ptr<EntryCursor>> open_7z_cursor(const std::filesystem::path& path) {
   try {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return Err(os_error_text(errno));
-    return SevenZipCursor::open(std::move(fd));
+    auto file = open_regular_file(path);
+    if (!file.ok()) return std::move(file).take_error();
+    return SevenZipCursor::open(std::move(file->fd));
   } catch (const std::bad_alloc&) {
     return Err(kNotEnoughMemoryText);
   }

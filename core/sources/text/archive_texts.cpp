@@ -2,7 +2,6 @@
 
 #include "core/sources/archives/archive_entry.h"
 #include "core/sources/book/current_book.h"
-#include "core/sources/text/text_decoding.h"
 #include "core/sources/text/texts.h"
 
 namespace kv {
@@ -22,7 +21,7 @@ Result<std::string> read_archive_text_task(const std::string& name) {
   if (book->kind == ArchiveKind::kFolder) return read_folder_text(book->path, name);
   auto bytes = read_archive_entry(book->path, book->kind, name);
   if (!bytes) return std::move(bytes).take_error();
-  return decode_text_bytes(*bytes);
+  return decode_text_within_limit(*bytes);
 }
 
 }  // namespace kv

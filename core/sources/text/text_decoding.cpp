@@ -79,6 +79,10 @@ constexpr Encoding kEncodings[] = {
 constexpr Encoding kUtf16Le = {"", "UTF-16LE", "UTF-16LE", kByIcu, 2};
 constexpr Encoding kUtf16Be = {"", "UTF-16BE", "UTF-16BE", kByIcu, 2};
 
+// The detector reads only the head of a text, as browsers do: its time grows
+// with what it reads, and a head this long decides as well as the whole.
+constexpr std::size_t kDetectionBytes = std::size_t{256} << 10;
+
 bool starts_with(std::string_view bytes, std::string_view prefix) {
   return bytes.substr(0, prefix.size()) == prefix;
 }
@@ -93,13 +97,29 @@ std::string detector_guess(std::string_view bytes) {
   return name != nullptr ? name : "";
 }
 
+// The head of `bytes` that the detector sees, cut after its last line break
+// (or else before a cut UTF-8 sequence), so that no character is split.
+std::string_view detection_prefix(std::string_view bytes) {
+  if (bytes.size() <= kDetectionBytes) return bytes;
+  std::string_view head = bytes.substr(0, kDetectionBytes);
+  if (const std::size_t line_end = head.rfind('\n'); line_end != std::string_view::npos) {
+    return head.substr(0, line_end + 1);
+  }
+  std::size_t end = head.size();
+  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80;
+       ++back) {
+    --end;
+  }
+  return head.substr(0, end);
+}
+
 // The detector answers "" when it cannot decide, and some answers have no
 // WHATWG decoder: then valid UTF-8 reads as UTF-8 and anything else as
 // windows-1252, which decodes every byte.
 const Encoding& choose_encoding(std::string_view bytes) {
   if (starts_with(bytes, "\xFF\xFE")) return kUtf16Le;
   if (starts_with(bytes, "\xFE\xFF")) return kUtf16Be;
-  const std::string guess = detector_guess(bytes);
+  const std::string guess = detector_guess(detection_prefix(bytes));
   for (const Encoding& encoding : kEncodings) {
     if (encoding.detector_name == guess) return encoding;
   }

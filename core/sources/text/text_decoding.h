@@ -10,8 +10,9 @@
 namespace kv {
 
 // A UTF-8 byte order mark decides first; otherwise the character-set
-// detector guesses from the whole input, and a UTF-16 byte order mark
-// overrides the guess. Never fails: each malformed sequence becomes U+FFFD.
+// detector guesses from the input's first 256 KiB (cut at a line break), and
+// a UTF-16 byte order mark overrides the guess. Never fails: each malformed sequence becomes
+// U+FFFD.
 std::string decode_text_bytes(std::string_view bytes);
 std::string decode_text_bytes(const Bytes& bytes);
 

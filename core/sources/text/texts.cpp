@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/base/file_descriptor.h"
 #include "core/base/fs_error.h"
 #include "core/sources/natural_order.h"
 #include "core/sources/path_rules.h"
@@ -14,6 +15,15 @@ namespace kv {
 namespace {
 
 constexpr char kCannotReadFile[] = "ファイルを読めません: ";
+
+// The bytes of a text file, refused before they are read when there are too
+// many to send as text (kTextTooLarge).
+Result<Bytes> read_text_bytes(const std::filesystem::path& path) {
+  auto file = open_regular_file(path);
+  if (!file) return std::move(file).take_error();
+  if (file->size > kMaxTextBytes) return Err(kTextTooLarge);
+  return read_whole_file(*file);
+}
 
 bool is_bare_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -63,13 +73,18 @@ std::vector<std::string> archive_text_names(std::vector<std::string> entry_names
 
 Result<std::string> read_folder_text(const std::filesystem::path& folder, const std::string& name) {
   if (!is_bare_file_name(name)) return Err(os_error_text(ENOENT));
-  Result<Bytes> bytes = read_whole_file(join_entry(folder, name));
+  Result<Bytes> bytes = read_text_bytes(join_entry(folder, name));
   if (!bytes.ok()) return std::move(bytes).take_error();
   return decode_text_bytes(*bytes);
 }
 
+Result<std::string> decode_text_within_limit(const Bytes& bytes) {
+  if (bytes.size() > kMaxTextBytes) return Err(kTextTooLarge);
+  return decode_text_bytes(bytes);
+}
+
 Result<std::string> read_text_file_task(const std::string& path) {
-  Result<Bytes> bytes = read_whole_file(path);
+  Result<Bytes> bytes = read_text_bytes(path);
   if (!bytes.ok()) return Err(kCannotReadFile + bytes.error());
   return decode_text_bytes(*bytes);
 }

@@ -2,7 +2,9 @@
 // written, what a damaged file costs, and the relinking of moved books.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records/book_anchor.h"
@@ -164,6 +166,40 @@ TEST(BookmarkStore, IdsFollowTheLargestStoredId) {
   EXPECT_EQ(ids_of(store.list_bookmarks(std::nullopt)), (std::vector<std::uint64_t>{1, 3, 4}));
   EXPECT_EQ(ids_of(BookmarkStore().list_bookmarks(std::nullopt)),
             (std::vector<std::uint64_t>{1, 3, 4}));
+}
+
+// Past the largest possible id the next one would wrap to 0 and then repeat
+// the ids after it; the smallest unused one is taken instead.
+TEST(BookmarkStore, IdsNeverRepeatOnceTheLargestIdIsStored) {
+  constexpr std::uint64_t kLargest = 18446744073709551615u;
+  struct Case {
+    std::string stored_ids;
+    std::vector<std::uint64_t> added;
+  };
+  for (const Case& c : std::vector<Case>{{"18446744073709551615", {1, 2, 3}},
+                                         {"2, 18446744073709551615, 1, 4", {3, 5, 6}},
+                                         {"0, 18446744073709551615", {1, 2, 3}}}) {
+    RecordFolder folder;
+    std::string json = "[";
+    std::string_view ids = c.stored_ids;
+    for (std::size_t page = 0; !ids.empty(); ++page) {
+      const std::size_t comma = ids.find(", ");
+      if (page > 0) json += ",";
+      json += R"({"id":)" + std::string(ids.substr(0, comma)) + R"(,"anchor":"/a","page":)" +
+              std::to_string(page) + R"(,"fileName":"a","fileSize":0,"thumbBase64":""})";
+      ids = comma == std::string_view::npos ? "" : ids.substr(comma + 2);
+    }
+    folder.put("bookmarks.json", json + "]");
+    BookmarkStore store;
+    std::vector<std::uint64_t> added;
+    for (std::uint64_t page = 100; page < 103; ++page) {
+      added.push_back(store.add_bookmark(mark("/a", page)).id);
+    }
+    EXPECT_EQ(added, c.added) << c.stored_ids;
+    const std::vector<std::uint64_t> listed = ids_of(BookmarkStore().list_bookmarks("/a"));
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), kLargest), 1) << c.stored_ids;
+    EXPECT_EQ(listed.size(), std::count(c.stored_ids.begin(), c.stored_ids.end(), ',') + 4u);
+  }
 }
 
 TEST(BookmarkStore, WritesEveryFieldAndRepliesWithTheNewBookmark) {

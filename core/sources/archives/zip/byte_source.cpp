@@ -1,7 +1,5 @@
 #include "core/sources/archives/zip/byte_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,18 +38,9 @@ Result<std::span<const std::uint8_t>> MemorySource::view(std::uint64_t offset, s
 }
 
 Result<FileSource> FileSource::open(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    return Err(os_error_text(errno));
-  }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    return Err(os_error_text(errno));
-  }
-  if (S_ISDIR(info.st_mode)) {
-    return Err(os_error_text(EISDIR));
-  }
-  return FileSource(std::move(fd), static_cast<std::uint64_t>(info.st_size));
+  auto file = open_regular_file(path);
+  if (!file) return std::move(file).take_error();
+  return FileSource(std::move(file->fd), file->size);
 }
 
 Status FileSource::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {

@@ -45,7 +45,8 @@ class MemorySource final : public ByteSource {
 class FileSource final : public ByteSource {
  public:
   // Opens `path` for reading. The error is the bare system text, e.g.
-  // "No such file or directory (os error 2)"; a folder is refused the same way.
+  // "No such file or directory (os error 2)"; a folder is refused the same way,
+  // and anything else that is not a regular file as open_regular_file does.
   static Result<FileSource> open(const std::filesystem::path& path);
 
   FileSource(FileSource&& other) noexcept = default;

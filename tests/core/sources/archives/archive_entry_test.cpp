@@ -1,8 +1,11 @@
 #include "core/sources/archives/archive_entry.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +215,33 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FolderDirectory", kSource, ArchiveKind::kFolder, kSource + "/img",
                  "Is a directory (os error 21)", nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A FIFO under a book's name would hold the open until a writer came, and a
+// folder page linked to /proc/self/pagemap would be read for hundreds of
+// gigabytes: both are refused at once, listed or read.
+TEST(NotARegularFile, IsRefusedAtOnceByEveryReader) {
+  constexpr char kRefused[] = "通常のファイルではありません";
+  std::string made = (std::filesystem::temp_directory_path() / "fifo-books-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const std::filesystem::path folder = made;
+  struct Case {
+    const char* name;
+    ArchiveKind kind;
+    std::string listed;
+  };
+  for (const Case& c : {Case{"book.cbz", ArchiveKind::kZip, "ファイルを開けません: "},
+                        Case{"book.cbr", ArchiveKind::kRar, "Rarを読めません: "},
+                        Case{"book.cb7", ArchiveKind::kSevenZip, "7zを読めません: "}}) {
+    const std::filesystem::path fifo = folder / c.name;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(list_archive_entries(fifo, c.kind).error(), c.listed + kRefused) << c.name;
+    EXPECT_EQ(read_archive_entry(fifo, c.kind, "01.jpg").error(), kRefused) << c.name;
+  }
+  std::filesystem::create_symlink("/proc/self/pagemap", folder / "02.jpg");
+  EXPECT_EQ(read_archive_entry(folder, ArchiveKind::kFolder, (folder / "02.jpg").string()).error(),
+            kRefused);
+  std::filesystem::remove_all(folder);
+}
 
 // Calls share nothing: several threads reading the same Rar and 7z files at
 // once each get their own entry's bytes.

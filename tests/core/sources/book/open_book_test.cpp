@@ -1,8 +1,11 @@
 #include "core/sources/book/open_book.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "core/sources/archives/archive_entry.h"
@@ -190,6 +193,26 @@ TEST(OpenArchiveTask, ErrorsAndWhatStaysCurrent) {
     ASSERT_TRUE(page) << page.error();
     EXPECT_EQ(as_text(**page), "page:twenty:20.jpg");
   }
+}
+
+// A FIFO under a book's name used to hold the open, and with it the open
+// lock, until a writer came; every later open waited behind it.
+TEST(OpenArchiveTask, AFifoBookFailsAtOnceAndTheNextOpenWorks) {
+  std::string made = (std::filesystem::temp_directory_path() / "fifo-open-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const std::filesystem::path folder = made;
+  for (const std::string name : {"book.cbz", "book.cbr", "book.cb7"}) {
+    const std::filesystem::path fifo = folder / name;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto result = open_archive_task(fifo.string(), true);
+    ASSERT_FALSE(result) << name;
+    EXPECT_NE(result.error().find("通常のファイルではありません"), std::string::npos)
+        << result.error();
+    auto next = open_archive_task(book_fixture("twenty.cbz"), true);
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(next->count, 20u);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(OpenArchiveTask, EveryOpenMovesTheGenerationAndEmptiesTheCaches) {

@@ -185,3 +185,41 @@ TEST(DecodeTextBytes, UndecidedInputStillDecodes) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+std::string repeated(const std::string& unit, std::size_t size) {
+  std::string out;
+  while (out.size() < size) out += unit;
+  return out;
+}
+
+// The detector reads only a text's head, so that a text's length does not
+// set the detector's time. The head is cut where no character is split, or a
+// UTF-8 text would lose its last character's bytes and the guess with them;
+// what follows the head is decoded all the same.
+TEST(DetectTextEncoding, DecidesFromTheHeadAlone) {
+  const std::size_t head = std::size_t{1} << 20;
+  const std::string sjis_lines = repeated(encode("SHIFT_JIS", kJapanese + "\n"), head);
+  const std::string utf8_lines = repeated(kJapanese + "\n", head);
+  const std::string tail = repeated(encode("SHIFT_JIS", kJapanese + "\n"), 4 * head);
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string_view detected;
+  };
+  const Case cases[] = {
+      {"UTF-8, then Shift_JIS", utf8_lines + tail, "UTF-8"},
+      {"UTF-8 without a line break", repeated("あ", head), "UTF-8"},
+      {"EUC-JP lines", repeated(encode("EUC-JP", kJapanese + "\n"), head), "EUC-JP"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detect_text_encoding(c.bytes), c.detected) << c.label;
+  }
+  const std::string decoded = decode_text_bytes(sjis_lines + "\xFF");
+  EXPECT_EQ(decoded, repeated(kJapanese + "\n", decoded.size() - kFffd.size()) + kFffd);
+}
+
+}  // namespace
+}  // namespace kv

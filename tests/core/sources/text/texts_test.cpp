@@ -1,10 +1,13 @@
 #include "core/sources/text/texts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/sources/whole_file.h"
 #include "tests/core/sources/temp_tree.h"
 
 namespace kv {
@@ -90,6 +93,53 @@ TEST(FileBytes, FilesThatReportNoSizeAreReadToTheirEnd) {
   Result<Bytes> status = read_file_bytes_task("/proc/self/status");
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_NE(std::string(status->begin(), status->end()).find("Name:"), std::string::npos);
+}
+
+// A FIFO would hold the read until a writer came, /dev/zero never ends and
+// /proc/self/pagemap says 0 bytes but holds hundreds of gigabytes: each is
+// refused before anything much is read, links followed.
+TEST_F(FolderTexts, WhatIsNotARegularFileIsRefusedAtOnce) {
+  const std::string refused = "ファイルを読めません: 通常のファイルではありません";
+  tree.dir("book");
+  ASSERT_EQ(::mkfifo(tree.path("book/fifo.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(tree.path("fifo.pdf").c_str(), 0600), 0);
+  tree.link("book/zero.txt", "/dev/zero");
+  tree.link("book/pagemap.txt", "/proc/self/pagemap");
+  for (const std::string& path : {tree.path("book/fifo.txt"), tree.path("fifo.pdf"), "/dev/zero"s,
+                                  "/proc/self/pagemap"s, tree.path("book/pagemap.txt")}) {
+    EXPECT_EQ(read_text_file_task(path).error(), refused) << path;
+    EXPECT_EQ(read_file_bytes_task(path).error(), refused) << path;
+  }
+  for (const std::string& name : {"fifo.txt"s, "zero.txt"s, "pagemap.txt"s}) {
+    EXPECT_EQ(read_folder_text(tree.path("book"), name).error(), "通常のファイルではありません")
+        << name;
+  }
+}
+
+// Sparse files: nothing of them is read when they are refused.
+TEST_F(FolderTexts, SizeLimitsOfWholeFilesAndOfTexts) {
+  tree.dir("book");
+  const auto sized = [&](const std::string& name, std::uintmax_t size) {
+    tree.file(name);
+    std::filesystem::resize_file(tree.path(name), size);
+    return tree.path(name);
+  };
+  EXPECT_EQ(read_file_bytes_task(sized("huge.pdf", kMaxWholeFileBytes + 1)).error(),
+            "ファイルを読めません: Cannot allocate memory (os error 12)");
+  EXPECT_EQ(read_text_file_task(sized("huge.txt", kMaxWholeFileBytes + 1)).error(),
+            "ファイルを読めません: "s + kTextTooLarge);
+  EXPECT_EQ(read_text_file_task(sized("long.txt", kMaxTextBytes + 1)).error(),
+            "ファイルを読めません: "s + kTextTooLarge);
+  sized("book/long.md", kMaxTextBytes + 1);
+  EXPECT_EQ(read_folder_text(tree.path("book"), "long.md").error(), kTextTooLarge);
+  // At the limit a text is read, NUL bytes and all.
+  Result<std::string> text = read_text_file_task(sized("full.txt", kMaxTextBytes));
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(*text, std::string(kMaxTextBytes, '\0'));
+  Bytes oversized(kMaxTextBytes + 1, 'a');
+  EXPECT_EQ(decode_text_within_limit(oversized).error(), kTextTooLarge);
+  oversized.pop_back();
+  EXPECT_TRUE(decode_text_within_limit(oversized).ok());
 }
 
 }  // namespace
