@@ -27,8 +27,8 @@
 
 #include "core/base/bytes.h"
 #include "core/base/result.h"
-#include "core/sources/book/current_book.h"
 #include "core/sources/book/kept_pages.h"
+#include "core/sources/book/page_entry.h"
 
 namespace kv {
 
