@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/bytes.h"
 #include "core/imaging/bmp_decoder.h"
 #include "core/imaging/decode_limit.h"
 #include "core/imaging/png_reader.h"
@@ -79,8 +80,10 @@ VOption* reduced_load_options(std::string_view loader, const VImage& full, Pixel
   return options;
 }
 
-// Drops alpha, reduces the samples to 8 bits and makes three bands.
-VImage to_rgb8(VImage image) {
+// Drops alpha and reduces the samples to 8 bits, leaving one band (grey) or
+// three: grey rows are made RGB as they are read, which is much cheaper than
+// the library's band join over a whole page.
+VImage to_grey_or_rgb8(VImage image) {
   if (image.has_alpha())
     image = image.extract_band(0, VImage::option()->set("n", image.bands() - 1));
   if (image.interpretation() == VIPS_INTERPRETATION_CMYK) {
@@ -93,7 +96,6 @@ VImage to_rgb8(VImage image) {
   }
   if (image.bands() > 3) image = image.extract_band(0, VImage::option()->set("n", 3));
   if (image.bands() == 2) image = image.extract_band(0);
-  if (image.bands() == 1) image = image.bandjoin(image).bandjoin(image);
   return image;
 }
 
@@ -130,7 +132,7 @@ Result<BmpHeader> checked_bmp_header(std::span<const std::uint8_t> data) {
   return header;
 }
 
-// The page as 8-bit RGB, lazily, at a reduced scale covering `at_least` where
+// The page as 8-bit grey or RGB, lazily, at a reduced scale covering `at_least` where
 // the format allows; checked against the decode limit from its header.
 Result<VImage> rgb_pipeline(std::span<const std::uint8_t> data, PixelSize at_least) {
   if (const std::string& failure = ensure_vips(); !failure.empty()) return Err(failure);
@@ -143,7 +145,7 @@ Result<VImage> rgb_pipeline(std::span<const std::uint8_t> data, PixelSize at_lea
       !size) {
     return std::move(size).take_error();
   }
-  return to_rgb8(load(*loader, data, reduced_load_options(*loader, full, at_least)));
+  return to_grey_or_rgb8(load(*loader, data, reduced_load_options(*loader, full, at_least)));
 }
 
 // Rows per request to the pipeline: enough to keep the per-request cost low,
@@ -152,20 +154,31 @@ constexpr int kStripRows = 16;
 
 using TakeRow = std::function<void(const std::uint8_t*)>;
 
-// Hands the rows of `image` to `take_row` from the top, pulling one strip of
-// rows at a time through the pipeline.
+// Hands the rows of `image` (8-bit grey or RGB) to `take_row` as RGB from the
+// top, pulling one strip of rows at a time through the pipeline.
 Status for_each_row(const VImage& image, const TakeRow& take_row) {
   std::unique_ptr<VipsRegion, void (*)(VipsRegion*)> region(
       vips_region_new(image.get_image()), [](VipsRegion* r) { g_object_unref(r); });
-  if (image.bands() != 3 || image.format() != VIPS_FORMAT_UCHAR) {
+  const bool grey = image.bands() == 1;
+  if ((!grey && image.bands() != 3) || image.format() != VIPS_FORMAT_UCHAR) {
     return Err("decoded image is not 8-bit RGB: " + std::to_string(image.bands()) + " bands");
   }
+  const auto width = static_cast<std::size_t>(image.width());
+  Bytes rgb(grey ? width * 3 : 0);
   for (int top = 0; top < image.height(); top += kStripRows) {
     VipsRect strip{0, top, image.width(), std::min(kStripRows, image.height() - top)};
     if (vips_region_prepare(region.get(), &strip) != 0) return Err(take_vips_error());
     for (int y = top; y < top + strip.height; ++y) {
-      take_row(reinterpret_cast<const std::uint8_t*>(  // NOLINT: the region's bytes
-          VIPS_REGION_ADDR(region.get(), 0, y)));
+      const auto* row = reinterpret_cast<const std::uint8_t*>(  // NOLINT: the region's bytes
+          VIPS_REGION_ADDR(region.get(), 0, y));
+      if (!grey) {
+        take_row(row);
+        continue;
+      }
+      for (std::size_t x = 0; x < width; ++x) {
+        rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = row[x];
+      }
+      take_row(rgb.data());
     }
   }
   return {};
