@@ -209,16 +209,24 @@ class HeaderWalk {
     return true;
   }
 
-  bool digests(std::uint64_t items) {
+  // A digest list of `items`; `which`, when given, gets whether each item has
+  // a digest.
+  bool digests(std::uint64_t items, std::vector<bool>* which = nullptr) {
     const bool all_defined = fields_.byte() != 0;
     std::uint64_t defined = 0;
     if (all_defined) {
       defined = items;
+      if (which != nullptr) which->assign(items, true);
     } else {
+      if (which != nullptr) which->assign(items, false);
       for (std::uint64_t i = 0; i < items && !fields_.ended(); i += 8) {
         const std::uint8_t bits = fields_.byte();
         const std::uint64_t in_byte = std::min<std::uint64_t>(8, items - i);
-        for (std::uint64_t b = 0; b < in_byte; ++b) defined += (bits >> (7 - b)) & 1;
+        for (std::uint64_t b = 0; b < in_byte; ++b) {
+          const bool has = ((bits >> (7 - b)) & 1) != 0;
+          defined += has ? 1 : 0;
+          if (which != nullptr) (*which)[i + b] = has;
+        }
       }
     }
     fields_.take(4 * defined);
@@ -304,9 +312,10 @@ class HeaderWalk {
       }
     }
     folder_count_ = folders;
+    folder_digests_.assign(folders, false);
     const std::uint8_t id = fields_.byte();
     if (id == kEnd) return !fields_.ended();
-    if (id != kCrc || !digests(folders)) return false;
+    if (id != kCrc || !digests(folders, &folder_digests_)) return false;
     return fields_.byte() == kEnd && !fields_.ended();
   }
 
@@ -329,14 +338,28 @@ class HeaderWalk {
     // Each stream but a folder's last has its size written out; without
     // sizes a folder holds one stream.
     if (sizes > 0 && (type != kSize || !fits(sizes))) return refuse(kDamaged);
+    if (type == kSize) {
+      for (std::uint64_t i = 0; i < sizes && !fields_.ended(); ++i) fields_.number();
+      type = fields_.byte();
+    }
     if (!count(total, kUnpackStreamTableBytes)) return false;
     out.unpack_streams = total;
-    return true;
+    if (type == kCrc) {
+      // A folder of one stream with a digest of its own lends it that one.
+      std::uint64_t wanted = 0;
+      for (std::size_t i = 0; i < per_folder.size(); ++i) {
+        if (per_folder[i] != 1 || !folder_digests_[i]) wanted += per_folder[i];
+      }
+      if (!digests(wanted)) return false;
+      type = fields_.byte();
+    }
+    return type == kEnd && !fields_.ended();
   }
 
   Fields& fields_;
   std::uint64_t table_bytes_ = 0;
   std::uint64_t folder_count_ = 0;
+  std::vector<bool> folder_digests_;    // whether each folder has a digest
   std::vector<std::uint64_t> outputs_;  // output streams per folder
 };
 

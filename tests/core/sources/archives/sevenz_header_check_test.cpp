@@ -40,6 +40,7 @@ struct Counts {
   std::uint64_t folders = 1;
   std::uint64_t streams_in_folder = 1;
   bool stream_sizes = false;  // write the kSize list of the substreams
+  bool stream_crcs = false;   // write a digest of each substream
   std::uint64_t files = 1;
 };
 
@@ -70,6 +71,12 @@ Bytes8 streams_info(const Counts& counts, std::uint64_t pack_size, std::uint64_t
   if (counts.stream_sizes) {
     out.push_back(0x09);  // all of the page in the first stream
     put_number(out, unpack_size);
+  }
+  if (counts.stream_crcs) {
+    out.push_back(0x0A);
+    out.push_back(0x01);  // all defined
+    put_le(out, libdeflate_crc32(0, kPage.data(), kPage.size()), 4);
+    for (std::uint64_t i = 1; i < counts.streams_in_folder; ++i) put_le(out, 0, 4);
   }
   out.push_back(0x00);
   out.push_back(0x00);
@@ -174,6 +181,9 @@ struct HeaderCase {
 const HeaderCase kCases[] = {
     {"valid", {}, nullptr},
     {"two_streams_with_sizes", {.streams_in_folder = 2, .stream_sizes = true, .files = 2}, nullptr},
+    {"two_streams_with_digests",
+     {.streams_in_folder = 2, .stream_sizes = true, .stream_crcs = true, .files = 2},
+     nullptr},
     {"streams_without_sizes", {.streams_in_folder = kHundredMillion}, "Damaged 7-Zip archive"},
     {"streams_beyond_their_sizes",
      {.streams_in_folder = kHundredMillion, .stream_sizes = true},
@@ -181,6 +191,12 @@ const HeaderCase kCases[] = {
     {"folders", {.folders = kHundredMillion}, "Damaged 7-Zip archive"},
     {"pack_streams", {.pack_streams = kHundredMillion}, "Damaged 7-Zip archive"},
     {"files", {.files = kHundredMillion}, "Damaged 7-Zip archive"},
+    {"files_after_stream_sizes",
+     {.streams_in_folder = 2, .stream_sizes = true, .files = kHundredMillion},
+     "Damaged 7-Zip archive"},
+    {"files_after_stream_digests",
+     {.streams_in_folder = 2, .stream_sizes = true, .stream_crcs = true, .files = kHundredMillion},
+     "Damaged 7-Zip archive"},
 };
 
 void PrintTo(const HeaderCase& header_case, std::ostream* out) { *out << header_case.name; }
@@ -219,6 +235,9 @@ TEST_P(SevenZipHeaderCheck, RefusesCountsTheHeaderCannotHold) {
       ASSERT_TRUE(page.ok()) << page.error();
       EXPECT_EQ(*page, Bytes(kPage.begin(), kPage.end()));
     } else {
+      // The walk refuses it itself, before libarchive could.
+      const Status checked = check_7z_header_bytes(bytes);
+      EXPECT_EQ(checked.ok() ? "passed" : checked.error(), header_case.refusal);
       const std::string refused = std::string(kPrefix) + header_case.refusal;
       EXPECT_EQ(from_file.ok() ? "listed" : from_file.error(), refused);
       EXPECT_EQ(from_memory.ok() ? "listed" : from_memory.error(), refused);
