@@ -175,12 +175,11 @@ bool is_kernel(ResampleFilter filter) {
 }
 
 // Source pixels averaged into one before a kernel shrinks `in` to `out`: as
-// many as leave at least twice the output, at most 256 so that a block's sum
-// of 256 × 256 samples fits 32 bits.
+// many as leave at least twice the output, so that the kernel's reach, and
+// the rows it keeps, stay a few pixels of the output whatever the ratio.
 std::uint32_t block_size(std::uint32_t in, std::uint32_t out, ResampleFilter filter) {
   if (!is_kernel(filter)) return 1;
-  return static_cast<std::uint32_t>(
-      std::clamp<std::uint64_t>(in / (2 * std::uint64_t{out}), 1, 256));
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>(1, in / (2 * std::uint64_t{out})));
 }
 
 std::uint32_t blocks_of(std::uint32_t in, std::uint32_t block) { return (in + block - 1) / block; }
@@ -198,7 +197,9 @@ struct RowResampler::Plan {
   std::uint32_t block_y = 1;
   std::uint32_t blocked_width = 0;
   std::uint32_t blocked_height = 0;
-  std::vector<std::uint32_t> column_sums;  // source_width * 3, over the rows of one block
+  // blocked_width * 3 sums over the rows of one block; empty when nothing is
+  // averaged. A sum of 8-bit samples fits 64 bits for any page.
+  std::vector<std::uint64_t> block_sums;
   std::uint32_t rows_in_block = 0;
   Bytes blocked_row;
   std::uint32_t next_source_row = 0;
@@ -214,6 +215,7 @@ struct RowResampler::Plan {
   RgbImage out;
 
   void push_blocked_row(const std::uint8_t* row);
+  void add_to_blocks(const std::uint8_t* row);
   void finish_block();
 };
 
@@ -261,21 +263,36 @@ void RowResampler::Plan::push_blocked_row(const std::uint8_t* row) {
   }
 }
 
-// The blocked row made of the column sums, each block's mean rounded.
+// Adds one source row into the sums of its blocks.
+void RowResampler::Plan::add_to_blocks(const std::uint8_t* row) {
+  Plan& p = *this;
+  std::uint64_t* sums = p.block_sums.data();
+  for (std::uint32_t begin = 0; begin < p.source_width; begin += p.block_x, sums += 3) {
+    const std::uint32_t end = std::min(p.source_width, begin + p.block_x);
+    for (const std::uint8_t* pixel = row + std::size_t{begin} * 3;
+         pixel != row + std::size_t{end} * 3; pixel += 3) {
+      sums[0] += pixel[0];
+      sums[1] += pixel[1];
+      sums[2] += pixel[2];
+    }
+  }
+  ++p.rows_in_block;
+}
+
+// The blocked row made of the block sums, each block's mean rounded.
 void RowResampler::Plan::finish_block() {
   Plan& p = *this;
   for (std::uint32_t bx = 0; bx < p.blocked_width; ++bx) {
     const std::uint32_t begin = bx * p.block_x;
     const std::uint32_t end = std::min(p.source_width, begin + p.block_x);
-    const std::uint32_t count = (end - begin) * p.rows_in_block;
+    const std::uint64_t count = std::uint64_t{end - begin} * p.rows_in_block;
     for (std::uint32_t c = 0; c < 3; ++c) {
-      std::uint32_t total = 0;
-      for (std::uint32_t x = begin; x < end; ++x) total += p.column_sums[std::size_t{x} * 3 + c];
+      const std::uint64_t total = p.block_sums[std::size_t{bx} * 3 + c];
       p.blocked_row[std::size_t{bx} * 3 + c] =
           static_cast<std::uint8_t>((total + count / 2) / count);
     }
   }
-  std::fill(p.column_sums.begin(), p.column_sums.end(), 0u);
+  std::fill(p.block_sums.begin(), p.block_sums.end(), 0u);
   p.rows_in_block = 0;
   push_blocked_row(p.blocked_row.data());
 }
@@ -311,7 +328,7 @@ Result<RowResampler> RowResampler::create(std::uint32_t source_width, std::uint3
   plan->blocked_width = blocks_of(source_width, plan->block_x);
   plan->blocked_height = blocks_of(source_height, plan->block_y);
   if (plan->block_x > 1 || plan->block_y > 1) {
-    plan->column_sums.resize(std::size_t{source_width} * 3);
+    plan->block_sums.resize(std::size_t{plan->blocked_width} * 3);
     plan->blocked_row.resize(std::size_t{plan->blocked_width} * 3);
   }
   plan->columns = axis_weights(plan->blocked_width, width, filter,
@@ -332,13 +349,11 @@ void RowResampler::push_row(const std::uint8_t* row) {
   Plan& p = *plan_;
   if (p.next_source_row >= p.source_height) return;
   ++p.next_source_row;
-  if (p.column_sums.empty()) {
+  if (p.block_sums.empty()) {
     p.push_blocked_row(row);
     return;
   }
-  const std::size_t values = p.column_sums.size();
-  for (std::size_t v = 0; v < values; ++v) p.column_sums[v] += row[v];
-  ++p.rows_in_block;
+  p.add_to_blocks(row);
   if (p.rows_in_block == p.block_y || p.next_source_row == p.source_height) p.finish_block();
 }
 
