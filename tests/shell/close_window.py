@@ -7,8 +7,9 @@ close request; there is no window manager under Xvfb to do it.
 Usage: close_window.py WINDOW_ID
 """
 import ctypes
-import ctypes.util
 import sys
+
+from x11_display import open_display
 
 CLIENT_MESSAGE = 33
 NO_EVENT_MASK = 0
@@ -37,9 +38,7 @@ class XEvent(ctypes.Union):
 
 def main():
     window = int(sys.argv[1], 0)
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11, display = open_display("close_window")
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
@@ -47,9 +46,6 @@ def main():
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("close_window: cannot open the display")
     event = XEvent()
     event.xclient.type = CLIENT_MESSAGE
     event.xclient.window = window

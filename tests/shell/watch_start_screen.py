@@ -11,9 +11,10 @@ taken, so that the caller may start the program then.
 Usage: watch_start_screen.py "R G B"   (the colour of the book's first page)
 """
 import ctypes
-import ctypes.util
 import sys
 import time
+
+from x11_display import open_display
 
 Z_PIXMAP = 2
 ALL_PLANES = 0xFFFFFFFF
@@ -51,9 +52,7 @@ def pixel_bytes(rgb):
 
 def main():
     page = tuple(int(c) for c in sys.argv[1].split())
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11, display = open_display("watch_start_screen")
     x11.XDefaultRootWindow.restype = ctypes.c_ulong
     x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x11.XDefaultScreen.argtypes = [ctypes.c_void_p]
@@ -64,9 +63,6 @@ def main():
                               ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
     x11.XFree.argtypes = [ctypes.c_void_p]
 
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("watch_start_screen: cannot open the display")
     root = x11.XDefaultRootWindow(display)
     screen = x11.XDefaultScreen(display)
     width, height = x11.XDisplayWidth(display, screen), x11.XDisplayHeight(display, screen)
