@@ -34,6 +34,15 @@ SideButtons::SideButtons(GtkWidget* web_view, DesktopEvents& events) : events_(e
   g_signal_connect(web_view, "button-press-event", G_CALLBACK(&SideButtons::on_button), this);
   g_signal_connect(web_view, "button-release-event", G_CALLBACK(&SideButtons::on_button), this);
   g_signal_connect(web_view, "scroll-event", G_CALLBACK(&SideButtons::on_scroll), this);
+  // A release the web view never sees (the grab broken, the window left
+  // while a button is held) would otherwise leave every later wheel held.
+  g_signal_connect(web_view, "grab-broken-event", G_CALLBACK(&SideButtons::on_lost), this);
+  g_signal_connect(web_view, "focus-out-event", G_CALLBACK(&SideButtons::on_lost), this);
+}
+
+gboolean SideButtons::on_lost(GtkWidget* /*widget*/, GdkEvent* /*event*/, SideButtons* self) {
+  self->held_ = 0;
+  return FALSE;
 }
 
 shell::PointerAt SideButtons::pointer_at(GtkWidget* widget, double x_root, double y_root,

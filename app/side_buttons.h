@@ -23,6 +23,7 @@ class SideButtons {
  private:
   static gboolean on_button(GtkWidget* widget, GdkEventButton* event, SideButtons* self);
   static gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, SideButtons* self);
+  static gboolean on_lost(GtkWidget* widget, GdkEvent* event, SideButtons* self);
 
   shell::PointerAt pointer_at(GtkWidget* widget, double x_root, double y_root,
                               GdkModifierType state) const;
