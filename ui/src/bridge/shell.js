@@ -84,7 +84,11 @@ async function pollShellEvents() {
       await new Promise((resolve) => setTimeout(resolve, 1000));
       continue;
     }
+    // Anything but a list of events is passed over; ending the poll here
+    // would stop every later drop and side button.
+    if (!Array.isArray(events)) continue;
     for (const event of events) {
+      if (event === null || typeof event !== 'object') continue;
       for (const { types, failureLabel, listener } of [...subscriptions]) {
         if (!types.has(event.type)) continue;
         // One failing listener must neither starve the others nor end the poll.
