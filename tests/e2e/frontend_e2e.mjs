@@ -11,7 +11,15 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { deferred, pageTasksRun, pixelAt, requestsReported, runE2e, waitUntil } from './harness.mjs';
+import {
+  chooseFit,
+  deferred,
+  pageTasksRun,
+  pixelAt,
+  requestsReported,
+  runE2e,
+  waitUntil,
+} from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -244,11 +252,6 @@ async function pdfPagesAtTheirSize(session) {
     const s = await session(`pdf-size-${ratio}`, { deviceScaleFactor: ratio });
     const { page, testApi } = s;
     const shot = (name) => page.screenshot({ path: join(shots, `pdf-${name}-x${ratio}.png`) });
-    const chooseFit = async (fit) => {
-      await page.click('#display-menu-btn');
-      await page.click(`#display-menu [data-fit="${fit}"]`);
-      await page.click('#display-menu-btn');
-    };
     await page.setViewportSize(VIEWPORT);
     await page.goto(s.url);
     await page.waitForFunction(() => document.getElementById('about-version').textContent.startsWith('バージョン 1'));
@@ -256,14 +259,14 @@ async function pdfPagesAtTheirSize(session) {
     await waitForCounter(page, '1 / 6');
     await waitForPdfPages(page, { fit: 'contain' }, 'opened, fitted whole');
 
-    await chooseFit('original');
+    await chooseFit(page, 'original');
     await waitForPdfPages(page, { fit: 'original' }, '原寸表示');
     await shot('original');
     await page.keyboard.press('ArrowRight');
     await waitForCounter(page, '2 / 6');
     await waitForPdfPages(page, { fit: 'original' }, 'the next page in 原寸表示');
 
-    await chooseFit('width');
+    await chooseFit(page, 'width');
     await waitForPdfPages(page, { fit: 'width' }, '幅に合わせる');
     await shot('width');
     await page.setViewportSize({ width: 1150, height: 934 });
@@ -276,7 +279,7 @@ async function pdfPagesAtTheirSize(session) {
 
     // Four presses of + zoom to 244 %; the wheel with Ctrl zooms out by 1.15.
     await page.setViewportSize({ width: 700, height: 534 });
-    await chooseFit('contain');
+    await chooseFit(page, 'contain');
     await waitForPdfPages(page, { fit: 'contain' }, 'fitted whole in a smaller window');
     for (let k = 0; k < 4; k += 1) await page.keyboard.press('+');
     await waitForPdfPages(page, { fit: 'contain', zoom: 1.25 ** 4 }, 'zoomed to 244 %');
@@ -294,14 +297,14 @@ async function pdfPagesAtTheirSize(session) {
     await waitForCounter(page, '2-3 / 6');
     await waitForPdfPages(page, { fit: 'contain', spread: true }, 'a spread');
     await shot('spread');
-    await chooseFit('original');
+    await chooseFit(page, 'original');
     await waitForPdfPages(page, { fit: 'original', spread: true }, 'a spread in 原寸表示');
     await page.keyboard.press('d');
     await waitForCounter(page, '2 / 6');
     await waitForPdfPages(page, { fit: 'original' }, 'page 2 alone in 原寸表示 again');
 
     // A jump to a page no prefetch drew.
-    await chooseFit('contain');
+    await chooseFit(page, 'contain');
     await page.keyboard.press('End');
     await waitForCounter(page, '6 / 6');
     await waitForPdfPages(page, { fit: 'contain' }, 'the last page after a jump');

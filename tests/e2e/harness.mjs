@@ -186,3 +186,10 @@ export async function pixelAt(page, x, y) {
   const [colour] = await pixelsAt(page, [[x, y]]);
   return colour;
 }
+
+// Picks a fit mode in the display menu as a user does, closing the menu after.
+export async function chooseFit(page, fit) {
+  await page.click('#display-menu-btn');
+  await page.click(`#display-menu [data-fit="${fit}"]`);
+  await page.click('#display-menu-btn');
+}

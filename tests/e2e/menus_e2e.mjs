@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
+import { chooseFit, pageTasksRun, requestsReported, runE2e, waitUntil } from './harness.mjs';
 
 const [binary, fixtures, shots] = process.argv.slice(2);
 const book = (name) => join(fixtures, name);
@@ -717,14 +717,9 @@ async function textAfterPan({ session }) {
   const s = await session('text-after-pan');
   const { page, testApi } = s;
   await page.goto(s.url);
-  const chooseFit = async (fit) => {
-    await page.click('#display-menu-btn');
-    await page.click(`#display-menu [data-fit="${fit}"]`);
-    await page.click('#display-menu-btn');
-  };
   // Each case reads a text book of its own, which opens at its first page.
   const cases = [
-    ['幅に合わせる on a tall page', () => chooseFit('width'), 'story.txt'],
+    ['幅に合わせる on a tall page', () => chooseFit(page, 'width'), 'story.txt'],
     ['a zoom step of the "+" key', () => page.keyboard.press('+'), 'guide.md'],
   ];
   for (const [n, [what, makePannable, textBook]] of cases.entries()) {
@@ -747,7 +742,7 @@ async function textAfterPan({ session }) {
     await page.screenshot({ path: join(shots, `text-selected-after-pan-${n + 1}.png`) });
     await page.mouse.click(start.x + 100, start.y);
     await waitForCounter(page, new RegExp(`^2 / ${pages}$`));
-    await chooseFit('contain');
+    await chooseFit(page, 'contain');
   }
   await s.close();
 }
