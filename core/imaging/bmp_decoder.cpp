@@ -19,6 +19,8 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "core/base/little_endian.h"
+
 namespace kv {
 
 namespace {
@@ -29,14 +31,6 @@ bool fits_decoder(std::span<const std::uint8_t> data) { return data.size() <= IN
 Error bmp_error() {
   const char* reason = stbi_failure_reason();
   return Err(std::string("BMP: ") + (reason != nullptr ? reason : "corrupt image"));
-}
-
-std::uint32_t le16(std::span<const std::uint8_t> data, std::size_t at) {
-  return std::uint32_t{data[at]} | (std::uint32_t{data[at + 1]} << 8);
-}
-
-std::uint32_t le32(std::span<const std::uint8_t> data, std::size_t at) {
-  return le16(data, at) | (le16(data, at + 2) << 16);
 }
 
 // What the decoder reads from the header as it stores it: the signed sides
@@ -54,16 +48,16 @@ constexpr std::size_t kInfoHeaderEnd = 14 + 40;
 Result<BmpLayout> read_layout(std::span<const std::uint8_t> data) {
   if (data.size() < kCoreHeaderEnd) return Err("BMP: truncated header");
   BmpLayout layout;
-  layout.pixels_at = le32(data, 10);
-  if (le32(data, 14) == 12) {  // the oldest header: unsigned 16-bit sides
-    layout.width = le16(data, 18);
-    layout.height = le16(data, 20);
-    layout.bits = le16(data, 24);
+  layout.pixels_at = load_u32(data, 10);
+  if (load_u32(data, 14) == 12) {  // the oldest header: unsigned 16-bit sides
+    layout.width = load_u16(data, 18);
+    layout.height = load_u16(data, 20);
+    layout.bits = load_u16(data, 24);
   } else {
     if (data.size() < kInfoHeaderEnd) return Err("BMP: truncated header");
-    layout.width = static_cast<std::int32_t>(le32(data, 18));
-    layout.height = static_cast<std::int32_t>(le32(data, 22));
-    layout.bits = le16(data, 28);
+    layout.width = static_cast<std::int32_t>(load_u32(data, 18));
+    layout.height = static_cast<std::int32_t>(load_u32(data, 22));
+    layout.bits = load_u16(data, 28);
   }
   // Only the height's sign means something (the row order); INT_MIN has no
   // positive counterpart.

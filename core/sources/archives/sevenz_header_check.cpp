@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/bytes.h"
+#include "core/base/little_endian.h"
 
 namespace kv {
 namespace {
@@ -51,12 +52,6 @@ constexpr std::uint64_t kFileTableBytes = 96;
 
 constexpr std::uint64_t kCopy = 0x00, kLzma = 0x030101, kLzma2 = 0x21;
 constexpr std::uint64_t kAes = 0x06F10701;
-
-std::uint64_t load_le(const std::uint8_t* at, int bytes) {
-  std::uint64_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
-  return value;
-}
 
 // A codec id is stored most significant byte first.
 std::uint64_t codec_id(std::span<const std::uint8_t> id) {
@@ -455,9 +450,10 @@ Status check_7z_header(const SevenZipBytes& archive) {
       !std::equal(std::begin(kSignature), std::end(kSignature), start)) {
     return {};
   }
-  if (libdeflate_crc32(0, start + 12, 20) != load_le(start + 8, 4)) return {};
-  const std::uint64_t offset = load_le(start + 12, 8);
-  const std::uint64_t size = load_le(start + 20, 8);
+  const std::span<const std::uint8_t> start_header(start);
+  if (libdeflate_crc32(0, start + 12, 20) != load_u32(start_header, 8)) return {};
+  const std::uint64_t offset = load_u64(start_header, 12);
+  const std::uint64_t size = load_u64(start_header, 20);
   if (size == 0 || offset > archive.size() - kStartHeaderSize) return {};
   const std::uint64_t at = kStartHeaderSize + offset;
   const std::uint64_t available = std::min(size, archive.size() - at);

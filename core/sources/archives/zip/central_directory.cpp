@@ -7,7 +7,7 @@
 
 #include "core/sources/archives/zip/entry_layout.h"
 #include "core/sources/archives/zip/entry_name.h"
-#include "core/sources/archives/zip/little_endian.h"
+#include "core/base/little_endian.h"
 #include "core/sources/archives/zip/zip_errors.h"
 
 namespace kv::zip {

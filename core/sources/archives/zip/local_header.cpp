@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/sources/archives/zip/little_endian.h"
+#include "core/base/little_endian.h"
 #include "core/sources/archives/zip/zip_errors.h"
 
 namespace kv::zip {

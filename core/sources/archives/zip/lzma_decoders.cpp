@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/sources/archives/zip/codecs.h"
-#include "core/sources/archives/zip/little_endian.h"
+#include "core/base/little_endian.h"
 #include "core/sources/archives/zip/stream_decoder.h"
 #include "core/sources/archives/zip/zip_errors.h"
 
