@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,18 +73,11 @@ class FileBytes final : public SevenZipBytes {
   std::uint64_t size_;
 };
 
-// libarchive sizes its tables from the header's counts before reading what
-// they count: the header is checked first.
-Status check_header_of(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return Err(os_error_text(errno));
-  return check_7z_header(FileBytes(fd, static_cast<std::uint64_t>(info.st_size)));
-}
-
 // A file read through counting callbacks: bytes read, as opposed to bytes
 // skipped by seeking, tell how much compressed data a read had to decode.
 struct CountedFile {
   UniqueFd fd;
+  std::uint64_t size = 0;  // when it was opened
   std::int64_t bytes_read = 0;
   Bytes buffer = Bytes(kReadBlock);
 };
@@ -143,7 +135,7 @@ class SevenZipWalk {
 
   // `file` must outlive the walk.
   static Result<SevenZipWalk> over_counted_file(CountedFile& file) {
-    if (Status checked = check_header_of(file.fd.get()); !checked.ok()) {
+    if (Status checked = check_7z_header(FileBytes(file.fd.get(), file.size)); !checked.ok()) {
       return std::move(checked).take_error();
     }
     auto handle = new_reader();
@@ -435,6 +427,7 @@ bool passes_by_seeking(const std::filesystem::path& path) {
   auto opened = open_regular_file(path);
   if (!opened.ok()) return false;
   file.fd = std::move(opened->fd);
+  file.size = opened->size;
   auto walk = SevenZipWalk::over_counted_file(file);
   if (!walk.ok()) return false;
   std::int64_t passed = 0;
@@ -459,9 +452,10 @@ bool passes_by_seeking(const std::filesystem::path& path) {
 class SevenZipCursor final : public EntryCursor {
  public:
   // `file` is the open book; the cursor reads through it.
-  static Result<std::unique_ptr<EntryCursor>> open(UniqueFd fd) {
+  static Result<std::unique_ptr<EntryCursor>> open(RegularFile opened) {
     auto file = std::make_unique<CountedFile>();
-    file->fd = std::move(fd);
+    file->fd = std::move(opened.fd);
+    file->size = opened.size;
     auto walk = SevenZipWalk::over_counted_file(*file);
     if (!walk.ok()) return std::move(walk).take_error();
     return std::unique_ptr<EntryCursor>(
@@ -528,7 +522,7 @@ Result<std::unique_ptr<EntryCursor>> open_7z_cursor(const std::filesystem::path&
   try {
     auto file = open_regular_file(path);
     if (!file.ok()) return std::move(file).take_error();
-    return SevenZipCursor::open(std::move(file->fd));
+    return SevenZipCursor::open(std::move(*file));
   } catch (const std::bad_alloc&) {
     return Err(kNotEnoughMemoryText);
   }
